@@ -1,0 +1,24 @@
+# Finds what the build needs and, when something is missing, names the Debian package that
+# brings it (scripts/setup installs them all).
+
+function(vantrel_require found what package)
+  if(NOT ${found})
+    message(FATAL_ERROR "${what} was not found. Install it with: apt-get install ${package} "
+                        "(or run scripts/setup, which installs everything the build needs).")
+  endif()
+endfunction()
+
+find_package(Threads REQUIRED)
+
+find_package(Qt6 COMPONENTS Widgets Test QUIET)
+vantrel_require(Qt6_FOUND "Qt 6 (Widgets, Test)" "qt6-base-dev")
+set(CMAKE_AUTOMOC OFF)
+
+find_package(ALSA QUIET)
+vantrel_require(ALSA_FOUND "ALSA (asound)" "libasound2-dev")
+
+find_package(GTest QUIET)
+vantrel_require(GTest_FOUND "GoogleTest" "libgtest-dev libgmock-dev")
+
+find_package(benchmark QUIET)
+vantrel_require(benchmark_FOUND "Google Benchmark" "libbenchmark-dev")
