@@ -6,7 +6,7 @@ namespace vantrel::protocol {
 
 namespace {
 
-constexpr std::size_t kGroupBytes = 7;                // file bytes behind one header byte
+constexpr std::size_t kGroupBytes = 7;                  // file bytes behind one header byte
 constexpr std::size_t kEncodedGroup = kGroupBytes + 1;  // header byte plus seven data bytes
 
 // File bytes that `count` encoded bytes stand for, or 0 when no encoder could have produced

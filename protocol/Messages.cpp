@@ -131,7 +131,7 @@ struct PathLayout {
   std::size_t count = 0;
 };
 
-PathLayout PathLayoutOf(MessageKind kind) {
+constexpr PathLayout PathLayoutOf(MessageKind kind) {
   switch (kind) {
     case MessageKind::CreateFolderRequest:
     case MessageKind::DeleteFileRequest:
@@ -148,6 +148,15 @@ PathLayout PathLayoutOf(MessageKind kind) {
       return {};
   }
 }
+
+// RequestPaths reads from the layout's offset once Matches() has accepted the message.
+constexpr bool PathsStartWithinTheirPattern() {
+  for (const KindRule& rule : kRules) {
+    if (PathLayoutOf(rule.kind).offset > rule.length) return false;
+  }
+  return true;
+}
+static_assert(PathsStartWithinTheirPattern());
 
 }  // namespace
 
@@ -206,7 +215,9 @@ Bytes BuildListFirstRequest(int device, std::string_view folderPath) {
   return Finish(std::move(message));
 }
 
-Bytes BuildListNextRequest(int device) { return Finish(Start(MessageKind::ListNextRequest, device)); }
+Bytes BuildListNextRequest(int device) {
+  return Finish(Start(MessageKind::ListNextRequest, device));
+}
 
 Bytes BuildFreeSpaceRequest(int device) {
   return Finish(Start(MessageKind::FreeSpaceRequest, device));
@@ -369,7 +380,7 @@ std::optional<std::vector<std::string>> RequestPaths(MessageKind kind,
   if (!Matches(kind, message)) return std::nullopt;
   const PathLayout layout = PathLayoutOf(kind);
   std::vector<std::string> paths;
-  auto cursor = message.begin() + static_cast<std::ptrdiff_t>(std::min(layout.offset, message.size()));
+  auto cursor = message.begin() + static_cast<std::ptrdiff_t>(layout.offset);
   for (std::size_t i = 0; i < layout.count; ++i) {
     const auto nul = std::find(cursor, message.end(), std::uint8_t{0x00});
     if (nul == message.end()) return std::nullopt;

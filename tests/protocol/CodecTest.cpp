@@ -106,7 +106,8 @@ class GuardedDestination {
   static constexpr std::uint8_t kCanary = 0xA5;
   static constexpr std::size_t kGuard = 16;
 
-  explicit GuardedDestination(std::size_t size) : buffer_(size + 2 * kGuard, kCanary), size_(size) {}
+  explicit GuardedDestination(std::size_t size)
+      : buffer_(size + 2 * kGuard, kCanary), size_(size) {}
   std::span<std::uint8_t> Span() { return {buffer_.data() + kGuard, size_}; }
   bool Untouched() const {
     return std::all_of(buffer_.begin(), buffer_.end(), [](auto b) { return b == kCanary; });

@@ -110,7 +110,8 @@ TEST(MessagesTest, FullDataBlockHasItsLargestCountAndLength) {
   EXPECT_EQ(block[5], 0x73);
   EXPECT_EQ(block.back(), kSysExEnd);
   // The receiver's check over offsets 6 ... L-3 finds the checksum the sender wrote.
-  EXPECT_EQ(ReceivedChecksum(std::span(block).subspan(6, block.size() - 8)), block[block.size() - 2]);
+  const auto covered = std::span(block).subspan(6, block.size() - 8);
+  EXPECT_EQ(ReceivedChecksum(covered), block[block.size() - 2]);
 }
 
 // --- 28-bit numbers ---
@@ -297,17 +298,19 @@ INSTANTIATE_TEST_SUITE_P(
                  false, "OLD", 0x10, 0},
         ListCase{"TrailingBackslashLeavesNothing", BuildListReply(0, true, 0x10, 0, "0:\\D\\"),
                  true, "", 0x10, 0},
-        ListCase{"NulEndsTheName", Concat(kFirstHead, std::string_view("\x00\x00\x00\x00\x01" "AB\0C", 9), {0xF7}),
+        ListCase{"NulEndsTheName",
+                 Concat(kFirstHead, std::string_view("\x00\x00\x00\x00\x01" "AB\0C", 9), {0xF7}),
                  true, "AB", 0x00, 1},
         ListCase{"BytesAbove7FKept", BuildListReply(0, true, 0, 0, "\xB1\xB2.MID"), true,
                  "\xB1\xB2.MID", 0, 0},
         ListCase{"NoNameNoEnd", Concat(kFirstHead, std::string_view("\x00\x00\x00\x00\x05", 5), {}),
                  true, "", 0x00, 5},
         // Twelve bytes whose last size byte happens to be F7: no name, nothing read before it.
-        ListCase{"SizeByteLooksLikeEnd", Concat(kFirstHead, std::string_view("\x00\x00\x00\x00", 4), {0xF7}),
-                 true, "", 0x00, 0x77},
-        ListCase{"SizeCutShort", Concat(kFirstHead, std::string_view("\x00\x00\x00", 3), {0xF7}), true,
-                 std::nullopt, 0, 0},
+        ListCase{"SizeByteLooksLikeEnd",
+                 Concat(kFirstHead, std::string_view("\x00\x00\x00\x00", 4), {0xF7}), true, "",
+                 0x00, 0x77},
+        ListCase{"SizeCutShort", Concat(kFirstHead, std::string_view("\x00\x00\x00", 3), {0xF7}),
+                 true, std::nullopt, 0, 0},
         ListCase{"NextReplyAskedAsFirst", BuildListReply(0, false, 0, 0, "A"), true, std::nullopt,
                  0, 0},
         ListCase{"NotAListReply", BuildCommandNak(0), true, std::nullopt, 0, 0}),
@@ -385,8 +388,8 @@ TEST(MessagesTest, RequestPathsRefuseAMissingNulOrAnotherKind) {
   EXPECT_FALSE(RequestPaths(MessageKind::DeleteFileRequest, noNul).has_value());
   EXPECT_FALSE(RequestPaths(MessageKind::RenameRequest, renameOneNul).has_value());
   EXPECT_FALSE(RequestPaths(MessageKind::TransmitRequest, transmitWithoutPath).has_value());
-  EXPECT_FALSE(
-      RequestPaths(MessageKind::DeleteFolderRequest, BuildDeleteFileRequest(0, "0:\\A")).has_value());
+  const Bytes deleteFile = BuildDeleteFileRequest(0, "0:\\A");
+  EXPECT_FALSE(RequestPaths(MessageKind::DeleteFolderRequest, deleteFile).has_value());
 }
 
 }  // namespace
