@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/PortBinding.h"
+
 extern char** environ;
 
 namespace vantrel::testing {
@@ -68,10 +70,13 @@ inline bool WaitForFile(const std::filesystem::path& file, int timeoutMs) {
 
 class StandInProcess {
  public:
-  static std::filesystem::path Program() { return std::filesystem::path(VANTREL_BIN_DIR) / "vantrel-instrument"; }
+  // Every binary of the build lands in one folder, beside libPortlink.so.
+  static std::filesystem::path Program() {
+    return std::filesystem::path(ExecutableFolder()) / "vantrel-instrument";
+  }
   static bool Available() {
     return std::filesystem::exists(Program()) &&
-           std::filesystem::exists(std::filesystem::path(VANTREL_BIN_DIR) / "libPortlink.so");
+           std::filesystem::exists(std::filesystem::path(ExecutableFolder()) / CPortBinding::kLibraryName);
   }
 
   // Starts `vantrel-instrument --card card --name name ...extra` with VANTREL_MIDI_DIR set to
