@@ -94,25 +94,10 @@ class TimedPort final : public PortLibrary {
   std::atomic<std::uint64_t> bytesIn_{0};
 };
 
-void SelectLastDevice(PortLibrary& port) {
-  for (std::int32_t kind : {PORTLINK_KIND_INPUT, PORTLINK_KIND_OUTPUT}) {
-    std::uint32_t last = 0;
-    for (std::uint32_t id = 0; id < 256; ++id) {
-      port.SetDeviceId(kind, id);
-      if (port.GetDeviceId(kind) != id) break;
-      last = id;
-    }
-    port.SetDeviceId(kind, last);
-  }
-}
-
-void WriteFile(const fs::path& path, const protocol::Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 int Run() {
   using testing::SampleFile;
+  using testing::SelectLastDevice;
+  using testing::WriteFile;
   if (!testing::StandInProcess::Available()) {
     std::fprintf(stderr, "libPortlink.so and vantrel-instrument must be built beside this program\n");
     return 1;

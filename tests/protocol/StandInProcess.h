@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,26 @@ inline bool WaitForFile(const std::filesystem::path& file, int timeoutMs) {
   }
   ::close(watch);
   return found;
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The virtual devices come after the system's own in both device lists, and a test's device
+// folder holds only its stand-in: that device is the last of each list. A device id sticks only
+// when it is below the number of devices.
+inline void SelectLastDevice(PortLibrary& port) {
+  for (std::int32_t kind : {PORTLINK_KIND_INPUT, PORTLINK_KIND_OUTPUT}) {
+    std::uint32_t last = 0;
+    for (std::uint32_t id = 0; id < 256; ++id) {
+      port.SetDeviceId(kind, id);
+      if (port.GetDeviceId(kind) != id) break;
+      last = id;
+    }
+    port.SetDeviceId(kind, last);
+  }
 }
 
 class StandInProcess {
