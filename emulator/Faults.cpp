@@ -40,30 +40,6 @@ const std::vector<ActionInfo>& Actions() {
   return actions;
 }
 
-const std::vector<std::pair<std::string_view, MessageKind>>& KindNames() {
-  static const std::vector<std::pair<std::string_view, MessageKind>> names = {
-      {"ProbeRequest", MessageKind::ProbeRequest},
-      {"RemoteModeSet", MessageKind::RemoteModeSet},
-      {"ModeQuery", MessageKind::ModeQuery},
-      {"CreateFolderRequest", MessageKind::CreateFolderRequest},
-      {"DeleteFileRequest", MessageKind::DeleteFileRequest},
-      {"RenameRequest", MessageKind::RenameRequest},
-      {"DeleteFolderRequest", MessageKind::DeleteFolderRequest},
-      {"ListFirstRequest", MessageKind::ListFirstRequest},
-      {"ListNextRequest", MessageKind::ListNextRequest},
-      {"FreeSpaceRequest", MessageKind::FreeSpaceRequest},
-      {"FileSizeRequest", MessageKind::FileSizeRequest},
-      {"TransmitRequest", MessageKind::TransmitRequest},
-      {"DataBlock", MessageKind::DataBlock},
-      {"HsReady", MessageKind::HsReady},
-      {"HsEnd", MessageKind::HsEnd},
-      {"HsComplete", MessageKind::HsComplete},
-      {"HsCancel", MessageKind::HsCancel},
-      {"HsAbort", MessageKind::HsAbort},
-  };
-  return names;
-}
-
 std::optional<unsigned> ParseCount(std::string_view text) {
   unsigned value = 0;
   const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -151,8 +127,12 @@ bool ApplySetting(FaultRule& rule, std::string_view key, std::string_view value,
 }  // namespace
 
 std::optional<MessageKind> MessageKindFromName(std::string_view name) {
-  for (const auto& [text, kind] : KindNames()) {
-    if (SameCardName(text, name)) return kind;
+  for (int i = 0; i <= static_cast<int>(MessageKind::HsAbort); ++i) {
+    const auto kind = static_cast<MessageKind>(i);
+    if (protocol::IsSentBy(kind, protocol::Sender::Computer) &&
+        SameCardName(protocol::KindName(kind), name)) {
+      return kind;
+    }
   }
   return std::nullopt;
 }

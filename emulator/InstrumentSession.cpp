@@ -17,31 +17,10 @@ constexpr std::uint8_t kProbeVersion = 0x00;
 constexpr std::uint8_t kRemoteModeOn = 0x01;
 constexpr std::uint8_t kRemoteModeOff = 0x00;
 constexpr std::size_t kModeByte = 7;       // m of RemoteModeSet, the state byte of the mode reply
-constexpr std::size_t kSelectorByte = 7;   // s of ListFirstRequest and FreeSpaceRequest
 constexpr std::size_t kSizeOffset = 7;     // the 28-bit size of TransmitRequest
 constexpr std::size_t kCountLowByte = 5;   // cL of a data block
 constexpr std::size_t kBlockNumberByte = 8;
 constexpr std::size_t kBlockChecksumOffset = 6;  // where the checksummed bytes begin
-
-// What the program may send, in the order they are tried.
-constexpr std::array kRequestKinds = {
-    MessageKind::ProbeRequest,        MessageKind::RemoteModeSet,
-    MessageKind::ModeQuery,           MessageKind::CreateFolderRequest,
-    MessageKind::DeleteFileRequest,   MessageKind::RenameRequest,
-    MessageKind::DeleteFolderRequest, MessageKind::ListFirstRequest,
-    MessageKind::ListNextRequest,     MessageKind::FreeSpaceRequest,
-    MessageKind::FileSizeRequest,     MessageKind::TransmitRequest,
-    MessageKind::DataBlock,           MessageKind::HsReady,
-    MessageKind::HsEnd,               MessageKind::HsComplete,
-    MessageKind::HsCancel,            MessageKind::HsAbort,
-};
-
-std::optional<MessageKind> Classify(std::span<const std::uint8_t> message) {
-  for (const MessageKind kind : kRequestKinds) {
-    if (protocol::Matches(kind, message)) return kind;
-  }
-  return std::nullopt;
-}
 
 std::uint8_t Bump(std::uint8_t byte) { return static_cast<std::uint8_t>((byte + 1) & 0x7F); }
 
@@ -129,7 +108,7 @@ void InstrumentSession::Reset() {
 
 void InstrumentSession::HandleMessage(std::span<const std::uint8_t> message) {
   if (log_ != nullptr) log_->Record(Direction::In, message);
-  const std::optional<MessageKind> kind = Classify(message);
+  const std::optional<MessageKind> kind = protocol::Identify(protocol::Sender::Computer, message);
   if (!kind) return;
   // The program always leaves remote mode on device number 0, whatever number it found.
   const bool leavingRemoteMode = *kind == MessageKind::RemoteModeSet &&
@@ -225,12 +204,9 @@ void InstrumentSession::HandleCardCommand(MessageKind kind, std::span<const std:
       HandleFileSize(message);
       return;
     case MessageKind::FreeSpaceRequest:
-      if (message.size() <= kSelectorByte || message[kSelectorByte] != protocol::kFreeSpaceSelector) {
-        Queue(protocol::BuildCommandNak(device));
-      } else {
-        const std::uint64_t free = std::min<std::uint64_t>(card_.FreeBytes(), kMaxCardNumber);
-        Queue(protocol::BuildFreeSpaceReply(device, static_cast<std::uint32_t>(free)));
-      }
+      // The matcher has checked the selector (0x00: the card's free bytes).
+      Queue(protocol::BuildFreeSpaceReply(
+          device, static_cast<std::uint32_t>(std::min<std::uint64_t>(card_.FreeBytes(), kMaxCardNumber))));
       return;
     default:
       break;
@@ -256,8 +232,7 @@ void InstrumentSession::HandleListFirst(std::span<const std::uint8_t> message) {
   listing_.reset();
   const std::optional<std::vector<std::string>> paths =
       protocol::RequestPaths(MessageKind::ListFirstRequest, message);
-  if (message.size() > kSelectorByte && message[kSelectorByte] == protocol::kListSelector && paths &&
-      paths->size() == 1) {
+  if (paths && paths->size() == 1) {
     const std::string& pattern = paths->front();
     const std::size_t slash = pattern.rfind('\\');
     if (slash != std::string::npos) {
