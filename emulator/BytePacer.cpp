@@ -24,7 +24,7 @@ std::size_t BytePacer::Budget(TimePoint now) const {
 
 void BytePacer::Spend(std::size_t bytes, TimePoint now) {
   if (!paced_) return;
-  const TimePoint earliest = now - perByte_ * static_cast<long long>(kBurstBytes);
+  const TimePoint earliest = now - perByte_ * static_cast<long long>(kBurstBytes - 1);
   next_ = std::max(next_, earliest) + perByte_ * static_cast<long long>(bytes);
 }
 

@@ -84,13 +84,4 @@ std::optional<std::vector<std::string>> ParseCardPath(std::string_view path) {
   return names;
 }
 
-std::string JoinCardPath(const std::vector<std::string>& names) {
-  std::string path(kCardRoot);
-  for (const std::string& name : names) {
-    path += '\\';
-    path += name;
-  }
-  return path;
-}
-
 }  // namespace vantrel::emulator

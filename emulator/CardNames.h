@@ -31,7 +31,4 @@ inline constexpr std::string_view kCardRoot = "0:";
 // backslash.
 std::optional<std::vector<std::string>> ParseCardPath(std::string_view path);
 
-// "0:" followed by "\name" for each name.
-std::string JoinCardPath(const std::vector<std::string>& names);
-
 }  // namespace vantrel::emulator
