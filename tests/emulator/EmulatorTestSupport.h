@@ -69,6 +69,13 @@ inline Bytes Pattern(std::size_t size, unsigned seed = 1) {
   return bytes;
 }
 
+inline HostCardSettings CardOf(std::uint64_t capacity, bool writeProtected = false) {
+  HostCardSettings settings;
+  settings.capacity = capacity;
+  settings.writeProtected = writeProtected;
+  return settings;
+}
+
 // Every write the session makes, kept apart.
 class RecordingSink final : public ByteSink {
  public:
@@ -126,6 +133,24 @@ class SessionHarness {
     raw = sink.All();
     writes = sink.writes;
     return Frame(raw);
+  }
+
+  // Like RunFor, with the time (ms from the call) at which each message went out.
+  std::vector<std::pair<long long, Bytes>> RunTimed(std::chrono::milliseconds horizon) {
+    const TimePoint start = clock.Now();
+    const TimePoint end = start + horizon;
+    std::vector<std::pair<long long, Bytes>> timeline;
+    for (;;) {
+      RecordingSink sink;
+      session->Pump(sink);
+      const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(clock.Now() - start).count();
+      for (Bytes& message : Frame(sink.All())) timeline.emplace_back(at, std::move(message));
+      const std::optional<TimePoint> next = session->NextOutputTime();
+      if (!next || *next > end) break;
+      clock.AdvanceTo(*next);
+    }
+    clock.AdvanceTo(end);
+    return timeline;
   }
 
   void EnterRemoteMode() {
