@@ -203,9 +203,9 @@ struct Finished {
 
 class Program {
  public:
-  Program(const std::vector<std::string>& args, const std::string& deviceFolder) {
+  Program(const std::vector<std::string>& args, const std::string& deviceFolder,
+          const std::string& binary = std::string(VANTREL_BIN_DIR) + "/vantrel-instrument") {
     // Everything the child needs is made before the fork: it only redirects and executes.
-    const std::string binary = std::string(VANTREL_BIN_DIR) + "/vantrel-instrument";
     std::vector<std::string> texts = {binary};
     texts.insert(texts.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -326,6 +326,37 @@ TEST(InstrumentProgramIntegration, ServesLogsAndRemovesItsSocketWhenTerminated) 
   const std::string text(logged.begin(), logged.end());
   EXPECT_NE(text.find(" in  F0 43 50 00 00 00 01 F7\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" out F0 43 50 00 00 00 02 01 00 F7\n"), std::string::npos) << text;
+}
+
+TEST(DemoCardIntegration, WritesACardWithEverythingTheDemoShows) {
+  testing::TempFolder root;
+  const std::string folder = (root.Path() / "card").string();
+  Finished finished = Program({folder}, root.Path().string(), VANTREL_SOURCE_DIR "/scripts/demo-card").Wait();
+  ASSERT_EQ(ExitCode(finished), 0) << finished.err;
+
+  std::string error;
+  const std::unique_ptr<HostCardFolder> small = HostCardFolder::Open({folder, 512 * 1024, false}, error);
+  ASSERT_TRUE(small) << error;
+  const std::vector<CardEntry> rootEntries = small->List("0:", "*").value_or(std::vector<CardEntry>{});
+  std::vector<std::string> names;
+  for (const CardEntry& entry : rootEntries) {
+    names.push_back(entry.name);
+    if (entry.name == "README.TXT") {
+      EXPECT_EQ(entry.attribute, kAttributeReadOnly);
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Backup", "BIG.MID", "EMPTY", "README.TXT", "SONGS", "STYLES"}));
+  EXPECT_EQ(small->FreeBytes(), 0u);  // BIG.MID alone is more than a 512K card holds
+  EXPECT_EQ(small->List("0:\\SONGS\\OLD", "*")->size(), 4u);
+  EXPECT_EQ(small->List("0:\\EMPTY", "*")->size(), 2u);
+
+  // Standard MIDI Files of both formats: MThd, length 6, then the format.
+  for (const auto& [path, format] : {std::pair{"card/SONGS/SCALE.MID", 0}, std::pair{"card/SONGS/Canon.mid", 1}}) {
+    const Bytes file = root.ReadFile(path);
+    ASSERT_GT(file.size(), 14u) << path;
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 4), (Bytes{'M', 'T', 'h', 'd'})) << path;
+    EXPECT_EQ(file[9], format) << path;
+  }
 }
 
 }  // namespace
