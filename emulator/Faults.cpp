@@ -214,6 +214,10 @@ std::vector<const FaultRule*> FaultPlan::Fire(FaultAction action,
   return firing;
 }
 
+std::vector<const FaultRule*> FaultPlan::Fire(FaultAction action) {
+  return Fire(action, [](const FaultRule&) { return true; });
+}
+
 const FaultRule* FaultPlan::Find(FaultAction action) const {
   const auto found = std::find_if(rules_.begin(), rules_.end(),
                                   [&](const FaultRule& rule) { return rule.action == action; });

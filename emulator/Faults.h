@@ -75,6 +75,8 @@ class FaultPlan {
   // fire on it.
   std::vector<const FaultRule*> Fire(FaultAction action,
                                      const std::function<bool(const FaultRule&)>& listens);
+  // Counts one event for every rule of that action.
+  std::vector<const FaultRule*> Fire(FaultAction action);
   // The first rule of that action (for rules that shape all output); nullptr when none.
   const FaultRule* Find(FaultAction action) const;
 

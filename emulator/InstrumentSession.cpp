@@ -157,7 +157,7 @@ void InstrumentSession::Dispatch(MessageKind kind, std::span<const std::uint8_t>
       }
       return;
     case MessageKind::ModeQuery: {
-      const bool refuse = !faults_.Fire(FaultAction::NotReady, [](const FaultRule&) { return true; }).empty();
+      const bool refuse = !faults_.Fire(FaultAction::NotReady).empty();
       if (refuse) remoteMode_ = false;
       Queue(remoteMode_ ? protocol::BuildModeReadyReply(device) : NotReadyReply(device));
       return;
@@ -249,7 +249,7 @@ void InstrumentSession::AnswerListEntry(bool first) {
   if (!listing_ || listingNext_ >= listing_->size()) {
     // The card ends a listing with a refusal; also for an empty or missing folder.
     listing_.reset();
-    const bool ack = !faults_.Fire(FaultAction::ListAck, [](const FaultRule&) { return true; }).empty();
+    const bool ack = !faults_.Fire(FaultAction::ListAck).empty();
     Queue(ack ? protocol::BuildCommandAck(device) : protocol::BuildCommandNak(device));
     return;
   }
@@ -356,7 +356,7 @@ void InstrumentSession::HandleTransmitEnd() {
     answer = waits.front()->delay.has_value();
     answerDelay = waits.front()->delay.value_or(Milliseconds(0));
   }
-  if (!faults_.Fire(FaultAction::Resend, [](const FaultRule&) { return true; }).empty()) {
+  if (!faults_.Fire(FaultAction::Resend).empty()) {
     // Asks for the whole file again, from block 0 and without a new request.
     file.writer.reset();
     CardError error = CardError::None;

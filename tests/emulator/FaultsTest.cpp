@@ -66,15 +66,14 @@ TEST(FaultRules, CountPerConnectionAndFireOnTheNthOrEveryOccurrence) {
   std::string error;
   FaultPlan plan({*ParseFaultRule("nak:on=ProbeRequest,n=2", error),
                   *ParseFaultRule("silence:on=ProbeRequest,n=all", error)});
-  const auto any = [](const FaultRule&) { return true; };
   std::vector<std::size_t> fired;
-  for (int i = 0; i < 3; ++i) fired.push_back(plan.Fire(FaultAction::Nak, any).size());
+  for (int i = 0; i < 3; ++i) fired.push_back(plan.Fire(FaultAction::Nak).size());
   EXPECT_EQ(fired, (std::vector<std::size_t>{0, 1, 0}));
-  EXPECT_EQ(plan.Fire(FaultAction::Silence, any).size(), 1u);
-  EXPECT_EQ(plan.Fire(FaultAction::Silence, any).size(), 1u);
+  EXPECT_EQ(plan.Fire(FaultAction::Silence).size(), 1u);
+  EXPECT_EQ(plan.Fire(FaultAction::Silence).size(), 1u);
   plan.ResetCounts();
-  EXPECT_TRUE(plan.Fire(FaultAction::Nak, any).empty());
-  EXPECT_EQ(plan.Fire(FaultAction::Nak, any).size(), 1u);
+  EXPECT_TRUE(plan.Fire(FaultAction::Nak).empty());
+  EXPECT_EQ(plan.Fire(FaultAction::Nak).size(), 1u);
 }
 
 }  // namespace
