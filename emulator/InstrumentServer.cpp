@@ -168,19 +168,26 @@ bool InstrumentServer::Run(std::string& error) {
       return false;
     }
     if (fds[0].revents != 0) return true;
-    if (fds[1].revents & POLLIN) Accept();
+    // The served connection first: a program that closed and at once connected again must
+    // find its old connection gone, not be turned away as a second one.
     if (count == 3 && connection_.Valid()) {
       if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
       if (connection_.Valid() && (fds[2].revents & POLLOUT)) FlushPending();
     }
+    if (fds[1].revents & POLLIN) Accept();
   }
 }
 
 void InstrumentServer::Accept() {
   UniqueFd incoming(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
   if (!incoming.Valid()) return;
-  // Like a cable, the device serves one program; a second one is turned away at once.
-  if (connection_.Valid()) return;
+  if (connection_.Valid()) {
+    std::uint8_t byte = 0;
+    const bool peerClosed = ::recv(connection_.Get(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    // Like a cable, the device serves one program; a second one is turned away at once.
+    if (!peerClosed) return;
+    CloseConnection("closed by the program");
+  }
   connection_ = std::move(incoming);
   session_.Reset();
   if (log_ != nullptr) log_->Note("connection opened");
