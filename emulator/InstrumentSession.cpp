@@ -401,8 +401,9 @@ void InstrumentSession::ProduceNextBlock() {
       remaining == 0 ? 0 : file.reader->Read(std::span(bytes).first(std::min<std::size_t>(remaining, bytes.size())));
   if (got == 0) {
     // The whole file went out (or the host file shrank under it): the closing handshake.
+    // The file is done with; the program's HsComplete or HsAbort needs nothing of it.
     QueueHandshake(MessageKind::HsEnd);
-    file.sending = false;
+    outgoingFile_ = OutgoingFile{};
     return;
   }
   Bytes block = protocol::BuildDataBlock(settings_.device, file.blockNumber, std::span(bytes).first(got));

@@ -286,6 +286,8 @@ TEST(InstrumentSession, SendsAFileBlockByBlockWithWrappingNumbers) {
     EXPECT_EQ(blocks.size(), (size + 209) / 210 + 1);
     EXPECT_EQ(testing::ReceivedFile(blocks), content);
     EXPECT_TRUE(harness.Send(Handshake(MessageKind::HsComplete)).empty());
+    // A stray HsReady afterwards starts nothing.
+    EXPECT_TRUE(harness.Send(Handshake(MessageKind::HsReady)).empty());
   }
   // 210 file bytes: E = 240, count 243 (01 73), 251 bytes.
   SessionHarness harness;
