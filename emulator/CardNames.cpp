@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "card/CardFolderTree.h"
+
 namespace vantrel::emulator {
 namespace {
 
@@ -35,16 +37,9 @@ bool IsCardFolderName(std::string_view name) {
   return !name.empty() && name.size() <= kMaxBaseLength && AllAllowed(name);
 }
 
-bool SameCardName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
-}
+bool SameCardName(std::string_view a, std::string_view b) { return CompareCardNames(a, b) == 0; }
 
-bool CardNameLess(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(Fold(x)) < static_cast<unsigned char>(Fold(y));
-  });
-}
+bool CardNameLess(std::string_view a, std::string_view b) { return CompareCardNames(a, b) < 0; }
 
 bool MatchesCardPattern(std::string_view pattern, std::string_view name) {
   // Iterative matching with one backtrack point: linear in practice and never recursive, so a

@@ -16,9 +16,8 @@ bool IsCardFileName(std::string_view name);
 // A name for a new folder: 1 to 8 allowed characters, no '.'.
 bool IsCardFolderName(std::string_view name);
 
-// ASCII letters compare as their lower-case forms; other bytes as they are.
+// Names compare as the card panes order them (CompareCardNames): letters without case.
 bool SameCardName(std::string_view a, std::string_view b);
-// Strict weak order consistent with SameCardName.
 bool CardNameLess(std::string_view a, std::string_view b);
 
 // A listing pattern: '*' matches any run of characters, '?' any one, letters without case.
