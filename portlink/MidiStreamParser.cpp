@@ -7,9 +7,12 @@ constexpr std::uint8_t kSysExStart = 0xF0;
 constexpr std::uint8_t kSysExEnd = 0xF7;
 constexpr std::uint8_t kFirstRealTime = 0xF8;
 
-// Length, status byte included, of the message a status byte starts; 0 for the undefined
-// system common bytes, which carry nothing and are dropped.
-std::size_t MessageLength(std::uint8_t status) {
+}  // namespace
+
+std::size_t MidiMessageLength(std::uint8_t status) {
+  if (!(status & 0x80)) {
+    return 0;
+  }
   switch (status & 0xF0) {
     case 0xC0:
     case 0xD0:
@@ -31,8 +34,6 @@ std::size_t MessageLength(std::uint8_t status) {
       return 0;
   }
 }
-
-}  // namespace
 
 void MidiStreamParser::Feed(std::span<const std::uint8_t> bytes, Sink& sink) {
   for (std::uint8_t byte : bytes) {
@@ -71,7 +72,7 @@ void MidiStreamParser::FeedByte(std::uint8_t byte, Sink& sink) {
     }
     message_[0] = runningStatus_;
     messageLength_ = 1;
-    messageExpected_ = MessageLength(runningStatus_);
+    messageExpected_ = MidiMessageLength(runningStatus_);
   }
   message_[messageLength_++] = byte;
   if (messageLength_ == messageExpected_) {
@@ -102,7 +103,7 @@ void MidiStreamParser::BeginStatus(std::uint8_t status, Sink& sink) {
   if (status == kSysExEnd) {
     return;  // an end with no start
   }
-  const std::size_t length = MessageLength(status);
+  const std::size_t length = MidiMessageLength(status);
   runningStatus_ = status < 0xF0 ? status : 0;
   if (length == 0) {
     return;

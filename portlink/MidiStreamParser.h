@@ -14,6 +14,10 @@
 
 namespace vantrel::portlink {
 
+// Length in bytes, status byte included, of the message that |status| starts: 1 to 3 for
+// channel and system common messages, 0 for SysEx, real-time and undefined status bytes.
+std::size_t MidiMessageLength(std::uint8_t status);
+
 class MidiStreamParser {
  public:
   static constexpr std::size_t kSysExChunkBytes = 256;
