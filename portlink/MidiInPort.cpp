@@ -51,7 +51,7 @@ void CMidiInPort::OnLongData(MidiHeader& header) {
     std::lock_guard lock(returnedMutex_);
     returned_.push_back(&header);
   }
-  returnedChanged_.notify_one();
+  returnedChanged_.notify_all();
 }
 
 void CMidiInPort::RunInputThread() {
@@ -65,9 +65,23 @@ void CMidiInPort::RunInputThread() {
       }
       header = returned_.front();
       returned_.pop_front();
+      handling_ = true;
     }
     HandleReturnedBuffer(*header);
+    {
+      std::lock_guard lock(returnedMutex_);
+      handling_ = false;
+    }
+    returnedChanged_.notify_all();
   }
+}
+
+void CMidiInPort::WaitUntilReturnedBuffersHandled() {
+  if (!inputThread_.joinable() || std::this_thread::get_id() == inputThread_.get_id()) {
+    return;
+  }
+  std::unique_lock lock(returnedMutex_);
+  returnedChanged_.wait(lock, [this] { return stopping_ || (returned_.empty() && !handling_); });
 }
 
 void CMidiInPort::HandleReturnedBuffer(MidiHeader& header) {
@@ -181,17 +195,22 @@ bool CMidiInPort::Start() {
 }
 
 bool CMidiInPort::Stop() {
-  std::lock_guard lock(deliveryMutex_);
-  if (device_ == nullptr) {
-    return true;
+  {
+    std::lock_guard lock(deliveryMutex_);
+    if (device_ == nullptr) {
+      return true;
+    }
+    BeginOperation();
+    // The reset hands every queued buffer back; the input thread queues each again, so the
+    // port is ready for the next start.
+    if (!Record(device_->Stop()) || !Record(device_->Reset())) {
+      return false;
+    }
   }
-  BeginOperation();
-  // The reset hands every queued buffer back; the input thread queues each again, so the
-  // port is ready for the next start.
-  if (Record(device_->Stop())) {
-    Record(device_->Reset());
-  }
-  return Succeeded();
+  // A start right after this must find the buffers queued again, or the first bytes after it
+  // would find none.
+  WaitUntilReturnedBuffersHandled();
+  return true;
 }
 
 }  // namespace vantrel::portlink

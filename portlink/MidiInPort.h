@@ -48,6 +48,7 @@ class CMidiInPort : public CMidiPort, private InputNotifications {
   bool QueueBuffers();
   void ReleaseBuffers();
   void CloseDevice();
+  void WaitUntilReturnedBuffersHandled();
 
   // Recursive so that a callback which closes the port on the input thread does not lock
   // itself out; the handler then finds the device gone.
@@ -60,6 +61,7 @@ class CMidiInPort : public CMidiPort, private InputNotifications {
   std::mutex returnedMutex_;
   std::condition_variable returnedChanged_;
   std::deque<MidiHeader*> returned_;
+  bool handling_ = false;  // the input thread is inside HandleReturnedBuffer
   bool stopping_ = false;
   std::thread inputThread_;
 };
