@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "ReceivedChunks.h"
+#include "ScopedEnvironment.h"
 #include "TemporaryFolder.h"
 #include "TestPeer.h"
 #include "portlink/Portlink.h"
@@ -19,17 +20,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 class ExportsIntegrationTest : public ::testing::Test {
  protected:
-  ExportsIntegrationTest() {
-    ::setenv("VANTREL_MIDI_DIR", folder_.Path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", folder_.Path().c_str(), 1);
-    ReceivedChunks::Instance().Clear();
-  }
+  ExportsIntegrationTest() { ReceivedChunks::Instance().Clear(); }
   ~ExportsIntegrationTest() override {
     if (library_ != nullptr) {
       ::dlclose(library_);
     }
-    ::unsetenv("VANTREL_MIDI_DIR");
-    ::unsetenv("XDG_CONFIG_HOME");
   }
 
   void Load() {
@@ -44,6 +39,8 @@ class ExportsIntegrationTest : public ::testing::Test {
   }
 
   testing::TemporaryFolder folder_;
+  testing::ScopedEnvironment deviceFolder_{"VANTREL_MIDI_DIR", folder_.Path()};
+  testing::ScopedEnvironment configHome_{"XDG_CONFIG_HOME", folder_.Path()};
   void* library_ = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "RecordingDeviceLayer.h"
+#include "ScopedEnvironment.h"
 #include "TemporaryFolder.h"
 #include "portlink/CombinedDeviceLayer.h"
 #include "portlink/PortSelection.h"
@@ -45,8 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class MidiMapFileTest : public ::testing::Test {
  protected:
-  MidiMapFileTest() { ::setenv("XDG_CONFIG_HOME", folder_.Path().c_str(), 1); }
-  ~MidiMapFileTest() override { ::unsetenv("XDG_CONFIG_HOME"); }
 
   void Write(const std::string& content) {
     const std::filesystem::path path = MidiMapPath();
@@ -55,6 +54,7 @@ class MidiMapFileTest : public ::testing::Test {
   }
 
   testing::TemporaryFolder folder_;
+  testing::ScopedEnvironment configHome_{"XDG_CONFIG_HOME", folder_.Path()};
 };
 
 TEST_F(MidiMapFileTest, PathFollowsXdgConfigHome) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ReceivedChunks.h"
+#include "ScopedEnvironment.h"
 #include "TemporaryFolder.h"
 #include "TestPeer.h"
 #include "portlink/PortlinkLibrary.h"
@@ -42,15 +43,11 @@ Bytes Concatenated(std::initializer_list<Bytes> parts) {
 class VirtualDeviceIntegrationTest : public ::testing::Test {
  protected:
   VirtualDeviceIntegrationTest() {
-    ::setenv("VANTREL_MIDI_DIR", folder_.Path().c_str(), 1);
     peer_ = std::make_unique<TestPeer>(folder_.Path(), "Stand-in");
     library_ = std::make_unique<PortlinkLibrary>(std::make_unique<VirtualDeviceLayer>());
     ReceivedChunks::Instance().Clear();
   }
-  ~VirtualDeviceIntegrationTest() override {
-    library_.reset();
-    ::unsetenv("VANTREL_MIDI_DIR");
-  }
+  ~VirtualDeviceIntegrationTest() override { library_.reset(); }
 
   CMidiInPort& In() { return library_->Input(); }
   CMidiOutPort& Out() { return library_->Output(); }
@@ -62,6 +59,7 @@ class VirtualDeviceIntegrationTest : public ::testing::Test {
   }
 
   testing::TemporaryFolder folder_;
+  testing::ScopedEnvironment deviceFolder_{"VANTREL_MIDI_DIR", folder_.Path()};
   std::unique_ptr<TestPeer> peer_;
   std::unique_ptr<PortlinkLibrary> library_;
 };
