@@ -63,6 +63,8 @@ struct SysExCase {
   std::vector<std::size_t> chunkSizes;
 };
 
+void PrintTo(const SysExCase& c, std::ostream* out) { *out << c.length << " bytes"; }
+
 class SysExChunking
     : public ::testing::TestWithParam<std::tuple<SysExCase, std::size_t /*read size*/>> {};
 

@@ -25,6 +25,8 @@ struct ParseCase {
   std::optional<std::string> instrument;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << ::testing::PrintToString(c.content); }
+
 class ParseCurrentInstrumentTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseCurrentInstrumentTest, FindsTheValue) {

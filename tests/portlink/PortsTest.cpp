@@ -228,6 +228,14 @@ struct WriteCase {
   std::vector<std::string> calls;  // after the implicit open
 };
 
+void PrintTo(const WriteCase& c, std::ostream* out) {
+  for (std::uint8_t byte : c.bytes) {
+    char hex[4];
+    std::snprintf(hex, sizeof(hex), "%02X ", byte);
+    *out << hex;
+  }
+}
+
 class WriteTest : public PortsTest, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(WriteTest, ShortOrLongByLengthAndFirstByte) {
