@@ -12,6 +12,7 @@
 
 #include "portlink/InputBufferQueue.h"
 #include "portlink/MidiStreamParser.h"
+#include "portlink/OutputMessage.h"
 
 namespace vantrel::portlink {
 namespace {
@@ -49,36 +50,20 @@ class SequencerHandle {
   snd_seq_t* sequencer_;
 };
 
-class BufferSink : public MidiStreamParser::Sink {
- public:
-  explicit BufferSink(InputBufferQueue& buffers) : buffers_(buffers) {}
-  void OnSysExChunk(std::span<const std::uint8_t> chunk, bool /*ends*/) override {
-    buffers_.Deliver(chunk);
-  }
-
- private:
-  InputBufferQueue& buffers_;
-};
-
 // Reads the sequencer's events on a thread of its own. Only SysEx events carry data for the
 // port; their bytes go through the stream parser, which cuts them into 256-byte buffers
 // whatever size the sequencer split them into. `mutex_` guards the started flag and the
 // parser; the buffers have their own lock.
-class AlsaInputDevice : public MidiInputDevice {
+class AlsaInputDevice : public QueuedInputDevice {
  public:
   AlsaInputDevice(snd_seq_t* sequencer, InputNotifications& receiver)
-      : sequencer_(sequencer), buffers_(receiver), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+      : QueuedInputDevice(receiver),
+        sequencer_(sequencer),
+        wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     thread_ = std::thread([this] { Run(); });
   }
   ~AlsaInputDevice() override { Close(); }
 
-  MidiResult AddBuffer(MidiHeader& header) override { return buffers_.Add(header); }
-  MidiResult Start() override { return SetStarted(true); }
-  MidiResult Stop() override { return SetStarted(false); }
-  MidiResult Reset() override {
-    buffers_.ReturnAll();
-    return kMidiNoError;
-  }
   MidiResult Close() override {
     if (thread_.joinable()) {
       {
@@ -88,14 +73,14 @@ class AlsaInputDevice : public MidiInputDevice {
       const std::uint64_t one = 1;
       [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof(one));
       thread_.join();
-      buffers_.Detach();
+      Buffers().Detach();
       ::close(wake_);
     }
     return kMidiNoError;
   }
 
  private:
-  MidiResult SetStarted(bool started) {
+  MidiResult SetStarted(bool started) override {
     std::lock_guard lock(mutex_);
     if (started && !started_) {
       parser_.Reset();
@@ -123,7 +108,7 @@ class AlsaInputDevice : public MidiInputDevice {
         if (result < 0 || event == nullptr || event->type != SND_SEQ_EVENT_SYSEX || !started_) {
           continue;
         }
-        BufferSink sink(buffers_);
+        InputBufferSink sink(Buffers());
         parser_.Feed(std::span(static_cast<const std::uint8_t*>(event->data.ext.ptr),
                                event->data.ext.len),
                      sink);
@@ -132,7 +117,6 @@ class AlsaInputDevice : public MidiInputDevice {
   }
 
   SequencerHandle sequencer_;
-  InputBufferQueue buffers_;
   const int wake_;
   std::mutex mutex_;
   bool stopping_ = false;
@@ -160,26 +144,22 @@ class AlsaOutputDevice : public MidiOutputDevice {
     if (length == 0) {
       return kMidiInvalidParameter;
     }
-    Pending pending;
-    for (std::size_t i = 0; i < length; ++i) {
-      pending.shortBytes[i] = static_cast<std::uint8_t>(packed >> (8 * i));
+    std::array<std::uint8_t, 3> bytes;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<std::uint8_t>(packed >> (8 * i));
     }
-    pending.shortLength = length;
-    return Queue(pending);
+    return Queue(OutputMessage::Short(std::span(bytes.data(), length)));
   }
   MidiResult LongMessage(MidiHeader& header) override {
     if (!(header.flags.load(std::memory_order_relaxed) & kHeaderPrepared)) {
       return kMidiUnprepared;
     }
-    header.flags.fetch_or(kHeaderInQueue, std::memory_order_relaxed);
-    Pending pending;
-    pending.header = &header;
-    return Queue(pending);
+    return Queue(OutputMessage::Long(header));
   }
   MidiResult Reset() override {
     std::lock_guard lock(mutex_);
     while (!pending_.empty()) {
-      Complete(pending_.front());
+      pending_.front().Complete(&receiver_);
       pending_.pop_front();
     }
     return kMidiNoError;
@@ -199,32 +179,17 @@ class AlsaOutputDevice : public MidiOutputDevice {
   }
 
  private:
-  struct Pending {
-    MidiHeader* header = nullptr;
-    std::array<std::uint8_t, 3> shortBytes{};
-    std::size_t shortLength = 0;
-  };
-
-  MidiResult Queue(const Pending& pending) {
+  MidiResult Queue(const OutputMessage& message) {
     {
       std::lock_guard lock(mutex_);
       if (stopping_) {
         return kMidiInvalidHandle;
       }
-      pending_.push_back(pending);
+      message.MarkQueued();
+      pending_.push_back(message);
     }
     wakeWriter_.notify_one();
     return kMidiNoError;
-  }
-
-  void Complete(Pending& pending) {
-    if (pending.header == nullptr) {
-      return;
-    }
-    MidiHeader& header = *pending.header;
-    const std::uint32_t flags = header.flags.load(std::memory_order_relaxed);
-    header.flags.store((flags & ~kHeaderInQueue) | kHeaderDone, std::memory_order_release);
-    receiver_.OnDone(header);
   }
 
   void Run() {
@@ -234,18 +199,16 @@ class AlsaOutputDevice : public MidiOutputDevice {
       if (stopping_) {
         return;
       }
-      Pending& pending = pending_.front();
-      const std::uint8_t* bytes =
-          pending.header != nullptr ? pending.header->data.get() : pending.shortBytes.data();
-      const std::size_t length =
-          pending.header != nullptr ? pending.header->bufferLength : pending.shortLength;
-      Send(bytes, length);
-      Complete(pending);
+      const OutputMessage& message = pending_.front();
+      Send(message.Bytes());
+      message.Complete(&receiver_);
       pending_.pop_front();
     }
   }
 
-  void Send(const std::uint8_t* bytes, std::size_t length) {
+  void Send(std::span<const std::uint8_t> message) {
+    const std::uint8_t* bytes = message.data();
+    std::size_t length = message.size();
     snd_midi_event_reset_encode(encoder_);
     while (length > 0) {
       snd_seq_event_t event;
@@ -272,7 +235,7 @@ class AlsaOutputDevice : public MidiOutputDevice {
   std::mutex mutex_;
   std::condition_variable wakeWriter_;
   bool stopping_ = false;
-  std::deque<Pending> pending_;
+  std::deque<OutputMessage> pending_;
   std::thread thread_;
 };
 
@@ -330,46 +293,54 @@ MidiResult AlsaDeviceLayer::ProductName(PortKind kind, std::uint32_t id, std::st
   return kMidiNoError;
 }
 
-MidiResult AlsaDeviceLayer::OpenInput(std::uint32_t id, InputNotifications& receiver,
-                                      std::unique_ptr<MidiInputDevice>& device) {
-  const std::vector<Address> ports = Ports(PortKind::Input);
+// A sequencer client of our own with one port, subscribed to device |id| of |kind|: it reads
+// from an input device, writes to an output device.
+MidiResult AlsaDeviceLayer::Connect(PortKind kind, std::uint32_t id, snd_seq_t*& sequencer,
+                                    int& port) {
+  const std::vector<Address> ports = Ports(kind);
   if (id >= ports.size()) {
     return kMidiBadDeviceId;
   }
-  snd_seq_t* sequencer = OpenSequencer(SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
+  const bool input = kind == PortKind::Input;
+  sequencer = OpenSequencer(input ? SND_SEQ_OPEN_INPUT : SND_SEQ_OPEN_OUTPUT,
+                            input ? SND_SEQ_NONBLOCK : 0);
   if (sequencer == nullptr) {
     return kMidiNoDriver;
   }
-  const int port = snd_seq_create_simple_port(
-      sequencer, "Portlink IN", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+  port = snd_seq_create_simple_port(
+      sequencer, input ? "Portlink IN" : "Portlink OUT",
+      input ? SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE
+            : SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
       SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-  if (port < 0 || snd_seq_connect_from(sequencer, port, ports[id].client, ports[id].port) < 0) {
+  const Address& device = ports[id];
+  if (port < 0 || (input ? snd_seq_connect_from(sequencer, port, device.client, device.port)
+                         : snd_seq_connect_to(sequencer, port, device.client, device.port)) < 0) {
     snd_seq_close(sequencer);
     return kMidiNoDevice;
   }
-  device = std::make_unique<AlsaInputDevice>(sequencer, receiver);
   return kMidiNoError;
+}
+
+MidiResult AlsaDeviceLayer::OpenInput(std::uint32_t id, InputNotifications& receiver,
+                                      std::unique_ptr<MidiInputDevice>& device) {
+  snd_seq_t* sequencer = nullptr;
+  int port = 0;
+  const MidiResult result = Connect(PortKind::Input, id, sequencer, port);
+  if (result == kMidiNoError) {
+    device = std::make_unique<AlsaInputDevice>(sequencer, receiver);
+  }
+  return result;
 }
 
 MidiResult AlsaDeviceLayer::OpenOutput(std::uint32_t id, OutputNotifications& receiver,
                                        std::unique_ptr<MidiOutputDevice>& device) {
-  const std::vector<Address> ports = Ports(PortKind::Output);
-  if (id >= ports.size()) {
-    return kMidiBadDeviceId;
+  snd_seq_t* sequencer = nullptr;
+  int port = 0;
+  const MidiResult result = Connect(PortKind::Output, id, sequencer, port);
+  if (result == kMidiNoError) {
+    device = std::make_unique<AlsaOutputDevice>(sequencer, port, receiver);
   }
-  snd_seq_t* sequencer = OpenSequencer(SND_SEQ_OPEN_OUTPUT, 0);
-  if (sequencer == nullptr) {
-    return kMidiNoDriver;
-  }
-  const int port = snd_seq_create_simple_port(
-      sequencer, "Portlink OUT", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-      SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-  if (port < 0 || snd_seq_connect_to(sequencer, port, ports[id].client, ports[id].port) < 0) {
-    snd_seq_close(sequencer);
-    return kMidiNoDevice;
-  }
-  device = std::make_unique<AlsaOutputDevice>(sequencer, port, receiver);
-  return kMidiNoError;
+  return result;
 }
 
 }  // namespace vantrel::portlink

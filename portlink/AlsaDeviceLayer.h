@@ -12,6 +12,8 @@
 
 #include "portlink/MidiDeviceLayer.h"
 
+typedef struct _snd_seq snd_seq_t;
+
 namespace vantrel::portlink {
 
 class AlsaDeviceLayer : public MidiDeviceLayer {
@@ -31,6 +33,7 @@ class AlsaDeviceLayer : public MidiDeviceLayer {
 
  private:
   static std::vector<Address> Ports(PortKind kind);
+  static MidiResult Connect(PortKind kind, std::uint32_t id, snd_seq_t*& sequencer, int& port);
 };
 
 }  // namespace vantrel::portlink

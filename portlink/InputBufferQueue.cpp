@@ -59,8 +59,7 @@ void InputBufferQueue::ReturnAllLocked() {
 }
 
 void InputBufferQueue::Return(MidiHeader& header) {
-  std::uint32_t flags = header.flags.load(std::memory_order_relaxed);
-  header.flags.store((flags & ~kHeaderInQueue) | kHeaderDone, std::memory_order_release);
+  MarkHeaderDone(header);
   if (receiver_ != nullptr) {
     receiver_->OnLongData(header);
   }

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "portlink/MidiDeviceLayer.h"
+#include "portlink/MidiStreamParser.h"
 
 namespace vantrel::portlink {
 
@@ -37,6 +38,41 @@ class InputBufferQueue {
   std::mutex mutex_;
   std::deque<MidiHeader*> queued_;
   InputNotifications* receiver_;  // null once detached
+};
+
+// The part of an input device that every backend shares: the queue its reader fills. A backend
+// adds how input is started and stopped, and the reading itself.
+class QueuedInputDevice : public MidiInputDevice {
+ public:
+  explicit QueuedInputDevice(InputNotifications& receiver) : buffers_(receiver) {}
+
+  MidiResult AddBuffer(MidiHeader& header) override { return buffers_.Add(header); }
+  MidiResult Start() override { return SetStarted(true); }
+  MidiResult Stop() override { return SetStarted(false); }
+  MidiResult Reset() override {
+    buffers_.ReturnAll();
+    return kMidiNoError;
+  }
+
+ protected:
+  virtual MidiResult SetStarted(bool started) = 0;
+  InputBufferQueue& Buffers() { return buffers_; }
+
+ private:
+  InputBufferQueue buffers_;
+};
+
+// Hands each SysEx piece the stream parser finds to the queued buffers; everything else stays
+// off the input port.
+class InputBufferSink : public MidiStreamParser::Sink {
+ public:
+  explicit InputBufferSink(InputBufferQueue& buffers) : buffers_(buffers) {}
+  void OnSysExChunk(std::span<const std::uint8_t> chunk, bool /*ends*/) override {
+    buffers_.Deliver(chunk);
+  }
+
+ private:
+  InputBufferQueue& buffers_;
 };
 
 }  // namespace vantrel::portlink

@@ -18,6 +18,11 @@ MidiResult UnprepareHeader(MidiHeader& header) {
   return kMidiNoError;
 }
 
+void MarkHeaderDone(MidiHeader& header) {
+  const std::uint32_t flags = header.flags.load(std::memory_order_relaxed);
+  header.flags.store((flags & ~kHeaderInQueue) | kHeaderDone, std::memory_order_release);
+}
+
 MidiResult MidiDeviceLayer::ErrorText(PortKind /*kind*/, MidiResult code, std::string& text) {
   text = MidiErrorText(code);
   return text.empty() ? kMidiBadErrorNumber : kMidiNoError;

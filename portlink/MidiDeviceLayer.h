@@ -48,6 +48,8 @@ struct MidiHeader {
 // device holds the header.
 MidiResult PrepareHeader(MidiHeader& header);
 MidiResult UnprepareHeader(MidiHeader& header);
+// The device lets go of |header|: filled or sent, it goes back to the port.
+void MarkHeaderDone(MidiHeader& header);
 
 // Called on a backend thread when an input buffer comes back (filled, or returned by Reset).
 class InputNotifications {

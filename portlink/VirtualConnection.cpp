@@ -20,18 +20,6 @@ namespace {
 constexpr int kSendBufferBytes = 16 * 1024;
 constexpr std::size_t kReadBytes = 4096;
 
-// Hands each SysEx piece to the input port's buffers; everything else stays off the port.
-class BufferSink : public MidiStreamParser::Sink {
- public:
-  explicit BufferSink(InputBufferQueue& buffers) : buffers_(buffers) {}
-  void OnSysExChunk(std::span<const std::uint8_t> chunk, bool /*ends*/) override {
-    buffers_.Deliver(chunk);
-  }
-
- private:
-  InputBufferQueue& buffers_;
-};
-
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd = -1) : fd_(fd) {}
@@ -150,30 +138,21 @@ void VirtualConnection::DetachOutput() {
 }
 
 MidiResult VirtualConnection::QueueShort(std::span<const std::uint8_t> bytes) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!connected_) {
-      return kMidiNoDevice;
-    }
-    Pending pending;
-    pending.shortLength = std::min(bytes.size(), pending.shortBytes.size());
-    std::memcpy(pending.shortBytes.data(), bytes.data(), pending.shortLength);
-    pending_.push_back(pending);
-  }
-  Wake();
-  return kMidiNoError;
+  return Queue(OutputMessage::Short(bytes));
 }
 
 MidiResult VirtualConnection::QueueLong(MidiHeader& header) {
+  return Queue(OutputMessage::Long(header));
+}
+
+MidiResult VirtualConnection::Queue(const OutputMessage& message) {
   {
     std::lock_guard lock(mutex_);
     if (!connected_) {
       return kMidiNoDevice;
     }
-    header.flags.fetch_or(kHeaderInQueue, std::memory_order_relaxed);
-    Pending pending;
-    pending.header = &header;
-    pending_.push_back(pending);
+    message.MarkQueued();
+    pending_.push_back(message);
   }
   Wake();
   return kMidiNoError;
@@ -182,9 +161,8 @@ MidiResult VirtualConnection::QueueLong(MidiHeader& header) {
 void VirtualConnection::AbandonOutput() {
   std::lock_guard lock(mutex_);
   while (!pending_.empty()) {
-    Pending pending = pending_.front();
+    pending_.front().Complete(output_);
     pending_.pop_front();
-    CompleteLocked(pending);
   }
 }
 
@@ -240,14 +218,14 @@ void VirtualConnection::ReadLocked() {
   }
   // Bytes that come while input is stopped are dropped, as on a cable nobody listens to.
   if (input_ != nullptr && inputStarted_) {
-    BufferSink sink(*input_);
+    InputBufferSink sink(*input_);
     parser_.Feed(std::span(bytes.data(), static_cast<std::size_t>(n)), sink);
   }
 }
 
 void VirtualConnection::WriteLocked() {
   while (!pending_.empty()) {
-    Pending& front = pending_.front();
+    OutputMessage& front = pending_.front();
     const std::span<const std::uint8_t> bytes = front.Bytes();
     const ssize_t n = ::send(socket_, bytes.data() + front.written, bytes.size() - front.written,
                              MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -261,21 +239,8 @@ void VirtualConnection::WriteLocked() {
     if (front.written < bytes.size()) {
       return;
     }
-    Pending done = front;
+    front.Complete(output_);
     pending_.pop_front();
-    CompleteLocked(done);
-  }
-}
-
-void VirtualConnection::CompleteLocked(Pending& pending) {
-  if (pending.header == nullptr) {
-    return;
-  }
-  MidiHeader& header = *pending.header;
-  const std::uint32_t flags = header.flags.load(std::memory_order_relaxed);
-  header.flags.store((flags & ~kHeaderInQueue) | kHeaderDone, std::memory_order_release);
-  if (output_ != nullptr) {
-    output_->OnDone(header);
   }
 }
 
@@ -284,9 +249,8 @@ void VirtualConnection::LoseLocked() {
   connected_ = false;
   parser_.Reset();
   while (!pending_.empty()) {
-    Pending pending = pending_.front();
+    pending_.front().Complete(output_);
     pending_.pop_front();
-    CompleteLocked(pending);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "portlink/InputBufferQueue.h"
 #include "portlink/MidiDeviceLayer.h"
 #include "portlink/MidiStreamParser.h"
+#include "portlink/OutputMessage.h"
 
 namespace vantrel::portlink {
 
@@ -45,23 +46,11 @@ class VirtualConnection {
  private:
   VirtualConnection(int socket, int lock, int wake);
 
-  struct Pending {
-    MidiHeader* header = nullptr;  // null for a short message
-    std::array<std::uint8_t, 3> shortBytes{};
-    std::size_t shortLength = 0;
-    std::size_t written = 0;
-
-    std::span<const std::uint8_t> Bytes() const {
-      return header != nullptr ? std::span<const std::uint8_t>(header->data.get(), header->bufferLength)
-                               : std::span<const std::uint8_t>(shortBytes.data(), shortLength);
-    }
-  };
-
   void Run();
   void Wake();
   void ReadLocked();
   void WriteLocked();
-  void CompleteLocked(Pending& pending);
+  MidiResult Queue(const OutputMessage& message);
   void LoseLocked();
 
   const int socket_;
@@ -75,7 +64,7 @@ class VirtualConnection {
   bool inputStarted_ = false;
   MidiStreamParser parser_;
   OutputNotifications* output_ = nullptr;
-  std::deque<Pending> pending_;
+  std::deque<OutputMessage> pending_;
 
   std::thread thread_;
 };

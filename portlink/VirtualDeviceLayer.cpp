@@ -17,37 +17,30 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-class VirtualInputDevice : public MidiInputDevice {
+class VirtualInputDevice : public QueuedInputDevice {
  public:
   VirtualInputDevice(std::shared_ptr<VirtualConnection> connection, InputNotifications& receiver)
-      : connection_(std::move(connection)), buffers_(receiver) {}
+      : QueuedInputDevice(receiver), connection_(std::move(connection)) {}
   ~VirtualInputDevice() override { Close(); }
 
   MidiResult Attach() {
-    const MidiResult result = connection_->AttachInput(buffers_);
+    const MidiResult result = connection_->AttachInput(Buffers());
     attached_ = result == kMidiNoError;
     return result;
-  }
-  MidiResult AddBuffer(MidiHeader& header) override { return buffers_.Add(header); }
-  MidiResult Start() override { return SetStarted(true); }
-  MidiResult Stop() override { return SetStarted(false); }
-  MidiResult Reset() override {
-    buffers_.ReturnAll();
-    return kMidiNoError;
   }
   MidiResult Close() override {
     if (connection_ != nullptr) {
       if (attached_) {
         connection_->DetachInput();
       }
-      buffers_.Detach();
+      Buffers().Detach();
       connection_.reset();
     }
     return kMidiNoError;
   }
 
  private:
-  MidiResult SetStarted(bool started) {
+  MidiResult SetStarted(bool started) override {
     if (connection_ == nullptr) {
       return kMidiInvalidHandle;
     }
@@ -56,7 +49,6 @@ class VirtualInputDevice : public MidiInputDevice {
   }
 
   std::shared_ptr<VirtualConnection> connection_;
-  InputBufferQueue buffers_;
   bool attached_ = false;
 };
 

@@ -43,7 +43,7 @@ class RecordingDeviceLayer : public MidiDeviceLayer {
     }
     MidiHeader* header = longMessages_.front();
     longMessages_.pop_front();
-    header->flags.store((header->flags.load() & ~kHeaderInQueue) | kHeaderDone);
+    MarkHeaderDone(*header);
     outputReceiver_->OnDone(*header);
     return true;
   }
