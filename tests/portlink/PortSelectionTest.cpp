@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "RecordingDeviceLayer.h"
 #include "ScopedEnvironment.h"
 #include "TemporaryFolder.h"
+#include "portlink/AlsaDeviceLayer.h"
 #include "portlink/CombinedDeviceLayer.h"
 #include "portlink/PortSelection.h"
 #include "portlink/PortlinkLibrary.h"
@@ -164,6 +167,27 @@ TEST(Language, LcAllThenLcMessagesThenLang) {
   ::unsetenv("LC_ALL");
   ::unsetenv("LC_MESSAGES");
   ::unsetenv("LANG");
+}
+
+}  // namespace
+}  // namespace vantrel::portlink
+
+namespace vantrel::portlink {
+namespace {
+
+TEST(AlsaDeviceLayer, WithoutASequencerListsNoDeviceAndNothingFails) {
+  if (::access("/dev/snd/seq", F_OK) == 0) {
+    GTEST_SKIP() << "this machine has a sequencer";
+  }
+  AlsaDeviceLayer devices;
+  EXPECT_EQ(devices.DeviceCount(PortKind::Input), 0u);
+  EXPECT_EQ(devices.DeviceCount(PortKind::Output), 0u);
+  struct : InputNotifications {
+    void OnLongData(MidiHeader&) override {}
+  } receiver;
+  std::unique_ptr<MidiInputDevice> device;
+  EXPECT_EQ(devices.OpenInput(0, receiver, device), kMidiBadDeviceId);
+  EXPECT_EQ(device, nullptr);
 }
 
 }  // namespace
