@@ -166,6 +166,10 @@ class AlsaOutputDevice : public MidiOutputDevice {
   }
   MidiResult Close() override {
     if (thread_.joinable()) {
+      {
+        std::unique_lock lock(mutex_);
+        drained_.wait_for(lock, kOutputDrainTimeout, [this] { return pending_.empty(); });
+      }
       Reset();
       {
         std::lock_guard lock(mutex_);
@@ -203,6 +207,9 @@ class AlsaOutputDevice : public MidiOutputDevice {
       Send(message.Bytes());
       message.Complete(&receiver_);
       pending_.pop_front();
+      if (pending_.empty()) {
+        drained_.notify_all();
+      }
     }
   }
 
@@ -234,6 +241,7 @@ class AlsaOutputDevice : public MidiOutputDevice {
   snd_midi_event_t* encoder_ = nullptr;
   std::mutex mutex_;
   std::condition_variable wakeWriter_;
+  std::condition_variable drained_;
   bool stopping_ = false;
   std::deque<OutputMessage> pending_;
   std::thread thread_;

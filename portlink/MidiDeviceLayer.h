@@ -10,6 +10,7 @@
 // is queued until its notification has been sent or the device is reset or closed.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,9 @@
 namespace vantrel::portlink {
 
 enum class PortKind { Input, Output };
+
+// How long an output device's Close waits for queued messages to go out.
+inline constexpr std::chrono::milliseconds kOutputDrainTimeout{1000};
 
 inline constexpr std::uint32_t kHeaderDone = 0x1;      // filled (input) or sent (output)
 inline constexpr std::uint32_t kHeaderPrepared = 0x2;  // may be queued
@@ -91,6 +95,9 @@ class MidiOutputDevice {
   virtual MidiResult LongMessage(MidiHeader& header) = 0;
   // Abandons every long message not yet sent; each gets its completion.
   virtual MidiResult Reset() = 0;
+  // Gives what is queued a short while to go out (the last message before a close is often
+  // the one that ends a session), then abandons the rest. Once Close has returned the device
+  // holds no header and sends no notification.
   virtual MidiResult Close() = 0;
 };
 

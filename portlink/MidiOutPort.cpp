@@ -35,14 +35,12 @@ bool CMidiOutPort::Close() {
     return true;
   }
   BeginOperation();
-  // The reset hands back every message still queued, so no slot's buffer is freed while the
-  // device may still read it.
-  Record(device_->Reset());
   for (MidiHeader& slot : slots_) {
     Record(device_->Unprepare(slot));
   }
   Record(device_->Close());
   device_.reset();
+  // A slot still busy at the unprepare is given back by the close; only now may the buffers go.
   for (MidiHeader& slot : slots_) {
     slot.Clear();
   }

@@ -131,9 +131,13 @@ MidiResult VirtualConnection::AttachOutput(OutputNotifications& receiver) {
   return kMidiNoError;
 }
 
-void VirtualConnection::DetachOutput() {
-  AbandonOutput();
-  std::lock_guard lock(mutex_);
+void VirtualConnection::DetachOutput(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  outputDrained_.wait_for(lock, timeout, [this] { return pending_.empty() || !connected_; });
+  while (!pending_.empty()) {
+    pending_.front().Complete(output_);
+    pending_.pop_front();
+  }
   output_ = nullptr;
 }
 
@@ -242,6 +246,7 @@ void VirtualConnection::WriteLocked() {
     front.Complete(output_);
     pending_.pop_front();
   }
+  outputDrained_.notify_all();
 }
 
 // The device went away: input stops, waiting output is given back, later sends fail.
@@ -252,6 +257,7 @@ void VirtualConnection::LoseLocked() {
     pending_.front().Complete(output_);
     pending_.pop_front();
   }
+  outputDrained_.notify_all();
 }
 
 }  // namespace vantrel::portlink

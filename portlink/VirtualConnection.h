@@ -9,6 +9,8 @@
 // below it, and the I/O thread holds it while it touches a buffer, so once a Detach or
 // AbandonOutput has returned no buffer of that port is touched again.
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -37,7 +39,9 @@ class VirtualConnection {
   void SetInputStarted(bool started);
 
   MidiResult AttachOutput(OutputNotifications& receiver);
-  void DetachOutput();
+  // Waits until the queued output is written, the connection is lost or |timeout| passes;
+  // abandons what is left and sends no completion afterwards.
+  void DetachOutput(std::chrono::milliseconds timeout);
   MidiResult QueueShort(std::span<const std::uint8_t> bytes);
   MidiResult QueueLong(MidiHeader& header);
   // Drops every message not yet written; each long one gets its completion.
@@ -65,6 +69,7 @@ class VirtualConnection {
   MidiStreamParser parser_;
   OutputNotifications* output_ = nullptr;
   std::deque<OutputMessage> pending_;
+  std::condition_variable outputDrained_;  // pending_ emptied or the connection lost
 
   std::thread thread_;
 };

@@ -96,7 +96,7 @@ class VirtualOutputDevice : public MidiOutputDevice {
   }
   MidiResult Close() override {
     if (connection_ != nullptr) {
-      connection_->DetachOutput();
+      connection_->DetachOutput(kOutputDrainTimeout);
       connection_.reset();
     }
     return kMidiNoError;

@@ -306,13 +306,13 @@ TEST_F(PortsTest, FailedLongMessageLeavesItsSlotFree) {
   }
 }
 
-TEST_F(PortsTest, CloseWhileSlotsAreBusyTakesThemBackThenReleasesAllAndCloses) {
+TEST_F(PortsTest, CloseWhileSlotsAreBusyReleasesAllSlotsAndClosesTheDevice) {
   for (int i = 0; i < 16; ++i) {
     ASSERT_TRUE(Out().Dump(SysEx(10)));
   }
   TakeCalls();
   EXPECT_TRUE(Out().Close());
-  EXPECT_EQ(TakeCalls(), Joined({{"OutReset"}, Repeated({"OutUnprepare"}, 16), {"OutClose"}}));
+  EXPECT_EQ(TakeCalls(), Joined({Repeated({"OutUnprepare"}, 16), {"OutClose"}}));
   EXPECT_EQ(devices_->PendingLongMessages(), 0u);
   for (int i = 0; i < 16; ++i) {
     EXPECT_TRUE(Out().Dump(SysEx(10))) << "every slot is free again";

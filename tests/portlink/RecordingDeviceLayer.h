@@ -157,7 +157,8 @@ class RecordingDeviceLayer : public MidiDeviceLayer {
       return result;
     }
     MidiResult Close() override {
-      layer_.longMessages_.clear();
+      while (layer_.CompleteOldest()) {
+      }
       return layer_.Call("OutClose", "OutClose");
     }
 

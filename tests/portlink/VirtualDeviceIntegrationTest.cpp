@@ -163,6 +163,20 @@ TEST_F(VirtualDeviceIntegrationTest, BothPortsShareOneConnection) {
   EXPECT_TRUE(peer_->WaitForHangUp()) << "closed once both ports let go";
 }
 
+TEST_F(VirtualDeviceIntegrationTest, LastMessageBeforeCloseStillGoesOut) {
+  ASSERT_TRUE(Out().Open(0));
+  ASSERT_TRUE(peer_->Accept());
+  const Bytes block = SysEx(200, 5);
+  for (int i = 0; i < 15; ++i) {
+    ASSERT_TRUE(Out().Dump(block));
+  }
+  ASSERT_TRUE(Out().Write(Bytes{0xB0, 0x7B, 0x00}));
+  EXPECT_TRUE(Out().Close());
+  const Bytes received = peer_->Read(15 * block.size() + 3);
+  ASSERT_EQ(received.size(), 15 * block.size() + 3);
+  EXPECT_EQ(Bytes(received.end() - 3, received.end()), (Bytes{0xB0, 0x7B, 0x00}));
+}
+
 // The peer reads nothing, so the first long message cannot be handed over while the next
 // fifteen wait behind it.
 TEST_F(VirtualDeviceIntegrationTest, SeventeenthLongMessageToASlowPeerFailsUntilASlotIsFree) {
@@ -178,6 +192,10 @@ TEST_F(VirtualDeviceIntegrationTest, SeventeenthLongMessageToASlowPeerFailsUntil
   EXPECT_EQ(peer_->Read(kLength), SysEx(kLength, 0));
   ASSERT_TRUE(Out().WaitForFreeSlot(testing::kDeadline));
   EXPECT_TRUE(Out().Dump(SysEx(10)));
+
+  // A peer that goes away gives back what waits for it: the close need not wait for it.
+  peer_->CloseConnection();
+  EXPECT_TRUE(Out().Close());
 }
 
 TEST_F(VirtualDeviceIntegrationTest, SecondOpenerOfADeviceGetsAllocated) {
