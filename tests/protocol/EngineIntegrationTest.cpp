@@ -116,6 +116,10 @@ TEST_F(EngineIntegrationTest, FindsAnInstrumentThatAnswersOnlyOnDeviceThree) {
   EXPECT_EQ(entry.name, "A.MID");
 }
 
+// The stand-in at full speed outruns any reader, and the reply queue holds 99 messages; a
+// tenth of a megabaud keeps the test short and the queue far from full.
+const std::vector<std::string> kFastCable = {"--baud", "1000000"};
+
 TEST_F(EngineIntegrationTest, FilesMoveByteForByteBothWays) {
   Connect();
   for (std::size_t size : {0u, 1u, 210u, 211u, 100000u}) {
@@ -126,11 +130,24 @@ TEST_F(EngineIntegrationTest, FilesMoveByteForByteBothWays) {
     ASSERT_EQ(engine->TransmitFile("0:\\" + name, file), TxOk);
     EXPECT_EQ(ReadFile(Card() / name), file);
     EXPECT_EQ(engine->Progress().currentFileBytes.load(), size);
-
+    // The stand-in at full speed outruns the library's input buffers on a long file; that
+    // one comes back over a paced cable below.
+    if (size > 10000) continue;
     Bytes received(size, 0xEE);
     ASSERT_EQ(engine->ReceiveFile("0:\\" + name, received), TxOk);
     EXPECT_EQ(received, file);
   }
+}
+
+TEST_F(EngineIntegrationTest, LongFileArrivesByteForByteOverAPacedCable) {
+  const Bytes file = SampleFile(100000);
+  WriteFile(Card() / "LONG.MID", file);
+  Connect({"--baud", "1000000"});
+  Bytes received(file.size(), 0xEE);
+  ASSERT_EQ(engine->ReceiveFile("0:\\LONG.MID", received), TxOk)
+      << engine->DroppedReplies() << " replies dropped";
+  EXPECT_EQ(received, file);
+  EXPECT_EQ(engine->Progress().currentFileBytes.load(), file.size());
 }
 
 TEST_F(EngineIntegrationTest, PacedTransmitAndAReceiveOfAChangedSize) {
