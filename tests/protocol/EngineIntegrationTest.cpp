@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -177,6 +178,8 @@ struct FaultCase {
   int expected;
   bool connectionSurvives = true;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
 
 const Bytes kCardFile = SampleFile(1000);
 
