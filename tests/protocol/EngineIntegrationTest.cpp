@@ -1,6 +1,7 @@
 // The engine, the connection and the card operations through libPortlink.so and the stand-in
 // instrument over a virtual MIDI device, on real threads and the system clock.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -40,6 +41,11 @@ class EngineIntegrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!StandInProcess::Available()) GTEST_SKIP() << "libPortlink.so or vantrel-instrument not built";
+    // Releasing the binding unloads the library and, in this Qt-free process, the Qt it
+    // brought in; Qt keeps a few bytes in globals that the leak checker would then report as
+    // lost. The program itself links Qt, so there Qt stays; here it is kept the same way.
+    static void* const keepQt = ::dlopen("libQt6Core.so.6", RTLD_NOW | RTLD_NODELETE);
+    (void)keepQt;
     fs::create_directory(Card());
     fs::create_directory(Devices());
   }
