@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/ScriptedUserInterface.h"
+#include "smf/ConversionRun.h"
 #include "smf/SmfFiles.h"
 
 namespace vantrel {
@@ -156,6 +158,19 @@ TEST_P(SmfMalformed, IsRefusedWithoutOutput) {
   EXPECT_TRUE(converter.Output().empty());
   EXPECT_FALSE(converter.Save("/nonexistent-folder/never-written.mid"));
   EXPECT_EQ(converter.Error(), kSmfNothingToSave);
+}
+
+TEST_P(SmfMalformed, ConversionRunSays24AndLeavesTheFileAsItWas) {
+  test::TempFolder folder;
+  const auto path = folder / "song.mid";
+  test::WriteFile(path, GetParam().input);
+  ScriptedUserInterface ui;
+  std::string currentFolder;
+  EXPECT_EQ(RunConversion(path.string(), ui, ui.Interface().progress, currentFolder), GetParam().error);
+  EXPECT_EQ(ui.MessageNumbers(), std::vector<int>{24});
+  EXPECT_EQ(test::ReadFile(path), GetParam().input);
+  EXPECT_FALSE(ui.ProgressOpen());
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"song.mid"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SmfMalformed, ::testing::ValuesIn(kMalformedCases),
