@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -28,6 +29,10 @@ constexpr std::size_t kMaxNumberSize = 5;
 // never longer than the End of Track delta it stands for, so the bound below already covers it;
 // the slack keeps the bound obviously safe.
 constexpr std::size_t kClosingSlack = 4;
+// Bytes after the status byte of a channel event, by the status's high nibble; 0 for the rest.
+constexpr std::uint8_t kChannelEventLength[16] = {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 1, 1, 2, 0};
+// The merge looks at the cancel request and publishes its progress every 1024 events.
+constexpr std::uint32_t kEventsPerProgressStep = 1023;
 
 std::uint32_t ReadBig32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -102,55 +107,114 @@ void WriteBig32(std::uint8_t* out, std::uint32_t value) {
 struct CSmfConverter::Track {
   std::size_t position = 0;  // next byte to read
   std::size_t end = 0;       // just past the chunk
-  std::uint64_t time = 0;    // absolute time of the next event
+  std::uint64_t time = 0;    // absolute time of its first event; the queue keeps it after that
   std::uint8_t status = kNoStatus;
 };
 
-// The tracks that have not reached their End of Track, as a binary heap ordered by the time of
-// their next event and, on equal times, by track number: the top is the track a linear search
-// for the smallest time (lower track first) would choose, in logarithmic time.
+// The tracks that have not reached their End of Track, by the time of their next event. `Next`
+// gives the track that a linear search for the smallest time, lower track first on equal
+// times, would choose, in a few bit operations instead of 64 comparisons:
+// - a track whose next event lies less than kWindow ticks ahead of the current time sits in
+//   the bucket of that time, one bit per track; buckets form a ring over the window, with a
+//   bitmap of the buckets that hold tracks;
+// - the lowest bit of the current time's bucket is the next track: lower tracks at this time
+//   have already moved on, and a track can only come back to this time by a delta of 0, which
+//   keeps it where it is;
+// - tracks further ahead wait aside until the current time comes within kWindow of them.
 class CSmfConverter::TrackQueue {
  public:
-  TrackQueue(const Track* tracks, int count) : tracks_(tracks) {
-    for (int i = 0; i < count; ++i) Push(static_cast<std::uint8_t>(i));
+  TrackQueue(const Track* tracks, int count) {
+    for (int i = 0; i < count; ++i) Insert(i, tracks[i].time);
+    if (!Occupied(now_)) MoveOn();
   }
-  bool Empty() const { return size_ == 0; }
-  int Top() const { return heap_[0]; }
-  // The top track's time has grown.
-  void TopChanged() { SiftDown(0); }
-  void Pop() {
-    heap_[0] = heap_[--size_];
-    SiftDown(0);
+
+  // The track with the next event and the time of that event; false once every track ended.
+  bool Next(int& track, std::uint64_t& time) {
+    const std::uint64_t here = buckets_[now_ % kWindow];
+    if (here == 0) return false;
+    track = std::countr_zero(here);
+    time = now_;
+    return true;
+  }
+
+  // The track of `Next` has its next event at `time` (not before the current time).
+  void Advance(int track, std::uint64_t time) {
+    if (time == now_) return;
+    Remove(track);
+    Insert(track, time);
+    if (!Occupied(now_)) MoveOn();
+  }
+
+  // The track of `Next` has reached its End of Track.
+  void End(int track) {
+    Remove(track);
+    if (!Occupied(now_)) MoveOn();
   }
 
  private:
-  bool Before(std::uint8_t a, std::uint8_t b) const {
-    return tracks_[a].time < tracks_[b].time || (tracks_[a].time == tracks_[b].time && a < b);
-  }
-  void Push(std::uint8_t track) {
-    int i = size_++;
-    heap_[i] = track;
-    while (i > 0 && Before(heap_[i], heap_[(i - 1) / 2])) {
-      std::swap(heap_[i], heap_[(i - 1) / 2]);
-      i = (i - 1) / 2;
-    }
-  }
-  void SiftDown(int i) {
-    for (;;) {
-      int smallest = i;
-      const int left = 2 * i + 1;
-      const int right = left + 1;
-      if (left < size_ && Before(heap_[left], heap_[smallest])) smallest = left;
-      if (right < size_ && Before(heap_[right], heap_[smallest])) smallest = right;
-      if (smallest == i) return;
-      std::swap(heap_[i], heap_[smallest]);
-      i = smallest;
+  static constexpr unsigned kWindow = 256;
+  static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+
+  static std::uint64_t Bit(int track) { return std::uint64_t{1} << track; }
+  bool Occupied(std::uint64_t time) const { return buckets_[time % kWindow] != 0; }
+
+  void Insert(int track, std::uint64_t time) {
+    if (time - now_ < kWindow) {
+      const unsigned bucket = time % kWindow;
+      buckets_[bucket] |= Bit(track);
+      occupied_[bucket / 64] |= std::uint64_t{1} << (bucket % 64);
+    } else {
+      aside_ |= Bit(track);
+      asideTimes_[track] = time;
+      asideFirst_ = std::min(asideFirst_, time);
     }
   }
 
-  const Track* tracks_;
-  std::uint8_t heap_[kMaxTracks] = {};
-  int size_ = 0;
+  // Takes the track of `Next` out of the current time's bucket.
+  void Remove(int track) {
+    const unsigned bucket = now_ % kWindow;
+    buckets_[bucket] &= ~Bit(track);
+    if (buckets_[bucket] == 0) occupied_[bucket / 64] &= ~(std::uint64_t{1} << (bucket % 64));
+  }
+
+  // Moves the current time on to the next time any track has an event (the current bucket is
+  // empty), and brings the tracks waiting aside into the window it has reached.
+  void MoveOn() {
+    const std::uint64_t next = std::min(NextOccupiedTime(), asideFirst_);
+    if (next == kNever) return;  // every track has ended
+    now_ = next;
+    if (asideFirst_ - now_ >= kWindow) return;
+    std::uint64_t waiting = aside_;
+    aside_ = 0;
+    asideFirst_ = kNever;
+    for (; waiting != 0; waiting &= waiting - 1) {
+      const int track = std::countr_zero(waiting);
+      Insert(track, asideTimes_[track]);
+    }
+  }
+
+  // The earliest time after the current one whose bucket holds a track, or kNever.
+  std::uint64_t NextOccupiedTime() const {
+    const unsigned start = now_ % kWindow;
+    for (unsigned step = 0; step <= kWindow / 64; ++step) {
+      const unsigned word = (start / 64 + step) % (kWindow / 64);
+      std::uint64_t bits = occupied_[word];
+      if (step == 0) bits &= ~std::uint64_t{0} << (start % 64);
+      if (step == kWindow / 64) bits &= (std::uint64_t{1} << (start % 64)) - 1;
+      if (bits != 0) {
+        const unsigned bucket = word * 64 + static_cast<unsigned>(std::countr_zero(bits));
+        return now_ + (bucket - start) % kWindow;
+      }
+    }
+    return kNever;
+  }
+
+  std::uint64_t now_ = 0;
+  std::uint64_t buckets_[kWindow] = {};
+  std::uint64_t occupied_[kWindow / 64] = {};
+  std::uint64_t aside_ = 0;
+  std::uint64_t asideFirst_ = kNever;
+  std::uint64_t asideTimes_[kMaxTracks] = {};
 };
 
 CSmfConverter::CSmfConverter() = default;
@@ -158,15 +222,14 @@ CSmfConverter::CSmfConverter() = default;
 CSmfConverter::~CSmfConverter() { Cancel(); }
 
 bool CSmfConverter::Fail(SmfError error) {
-  output_.reset();
+  output_.Free();
   outputSize_ = 0;
   error_.store(error, std::memory_order_relaxed);
   return false;
 }
 
 bool CSmfConverter::Load(const std::string& path) {
-  input_.reset();
-  inputSize_ = 0;
+  input_.Free();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(kSmfCannotOpen);
   struct stat info {};
@@ -175,8 +238,8 @@ bool CSmfConverter::Load(const std::string& path) {
     return Fail(kSmfCannotOpen);
   }
   const auto size = static_cast<std::size_t>(info.st_size);
-  std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[std::max<std::size_t>(size, 1)]);
-  if (!bytes) {
+  ByteBuffer bytes;
+  if (!bytes.Allocate(size)) {
     ::close(fd);
     return Fail(kSmfNoMemory);
   }
@@ -184,7 +247,7 @@ bool CSmfConverter::Load(const std::string& path) {
   // opened: nothing of it is kept.
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t got = ::read(fd, bytes.get() + done, size - done);
+    const ssize_t got = ::read(fd, bytes.Data() + done, size - done);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
@@ -192,13 +255,12 @@ bool CSmfConverter::Load(const std::string& path) {
   ::close(fd);
   if (done < size) return Fail(kSmfCannotOpen);
   input_ = std::move(bytes);
-  inputSize_ = size;
   error_.store(kSmfOk, std::memory_order_relaxed);
   return true;
 }
 
 bool CSmfConverter::Convert(std::span<const std::uint8_t> data) {
-  output_.reset();
+  output_.Free();
   outputSize_ = 0;
   if (data.empty()) data = Input();
   total_.store(data.size(), std::memory_order_relaxed);
@@ -216,9 +278,7 @@ bool CSmfConverter::Convert(std::span<const std::uint8_t> data) {
   if (!ScanTracks(data, tracks, trackCount, statuslessEvents)) return Fail(kSmfMalformed);
 
   const std::size_t capacity = size + statuslessEvents + kClosingSlack;
-  output_.reset(new (std::nothrow) std::uint8_t[capacity]);
-  if (!output_) return Fail(kSmfNoMemory);
-  outputSize_ = capacity;
+  if (!output_.Allocate(capacity)) return Fail(kSmfNoMemory);
   error_.store(kSmfConverting, std::memory_order_relaxed);
 
   const SmfError merged = Merge(data, tracks, trackCount);
@@ -264,8 +324,8 @@ bool CSmfConverter::ScanTracks(std::span<const std::uint8_t> data, Track* tracks
 SmfError CSmfConverter::Merge(std::span<const std::uint8_t> data, Track* tracks, int trackCount) {
   const std::uint8_t* bytes = data.data();
   const std::size_t size = data.size();
-  std::uint8_t* out = output_.get();
-  const std::size_t capacity = outputSize_;
+  std::uint8_t* out = output_.Data();
+  const std::size_t capacity = output_.Size();
 
   std::memcpy(out, bytes, kHeaderSize);
   out[9] = 0;   // format 0
@@ -290,9 +350,17 @@ SmfError CSmfConverter::Merge(std::span<const std::uint8_t> data, Track* tracks,
   std::uint8_t lastStatus = kNoStatus;
   std::uint64_t songEnd = 0;  // the latest End of Track
   TrackQueue queue(tracks, trackCount);
-  while (!queue.Empty()) {
-    if (!continue_.load(std::memory_order_relaxed)) return kSmfCancelled;
-    Track& track = tracks[queue.Top()];
+  int index = 0;
+  std::uint64_t time = 0;
+  for (std::uint32_t events = 0;; ++events) {
+    // The owner's cancel request and the progress are looked at every so many events: often
+    // enough for a prompt Cancel, rarely enough to cost nothing.
+    if ((events & kEventsPerProgressStep) == 0) {
+      if (!continue_.load(std::memory_order_relaxed)) return kSmfCancelled;
+      consumed_.store(consumed, std::memory_order_relaxed);
+    }
+    if (!queue.Next(index, time)) break;
+    Track& track = tracks[index];
     const std::size_t eventStart = track.position;
     std::size_t pos = eventStart;
     const std::size_t end = track.end;
@@ -304,37 +372,52 @@ SmfError CSmfConverter::Merge(std::span<const std::uint8_t> data, Track* tracks,
       track.status = bytes[pos++];
     }
     const std::uint8_t status = track.status;
-    std::size_t length = 0;
-    if (!EventLength(status, bytes, pos, end, length)) return kSmfMalformed;
+    std::size_t length = kChannelEventLength[status >> 4];
+    if (length == 0 || length > end - pos) {
+      if (!EventLength(status, bytes, pos, end, length)) return kSmfMalformed;
+    }
 
     if (status == kMetaEvent && length == 2 && bytes[pos] == kEndOfTrack) {
-      songEnd = std::max(songEnd, track.time);
+      songEnd = std::max(songEnd, time);
       consumed += pos + length - eventStart;
-      queue.Pop();
+      queue.End(index);
       continue;
     }
 
     if (capacity - outPos < kMaxNumberSize + 1 + length) return kSmfMalformed;
-    outPos += WriteNumber(out + outPos, track.time - lastTime);
-    lastTime = track.time;
+    const std::uint64_t outDelta = time - lastTime;
+    if (outDelta < 0x80) {
+      out[outPos++] = static_cast<std::uint8_t>(outDelta);
+    } else {
+      outPos += WriteNumber(out + outPos, outDelta);
+    }
+    lastTime = time;
     // Consecutive channel events with the same status share one status byte, whichever tracks
     // they come from.
     if (lastStatus >= 0xF0 || lastStatus != status) {
       out[outPos++] = status;
       lastStatus = status;
     }
-    std::memcpy(out + outPos, bytes + pos, length);
+    if (length <= 2) {
+      out[outPos] = bytes[pos];
+      if (length == 2) out[outPos + 1] = bytes[pos + 1];
+    } else {
+      std::memcpy(out + outPos, bytes + pos, length);
+    }
     outPos += length;
     pos += length;
 
     std::uint32_t delta = 0;
-    if (!ReadNumber(bytes, pos, end, delta)) return kSmfMalformed;
-    track.time += delta;
+    if (pos < end && bytes[pos] < 0x80) {
+      delta = bytes[pos++];
+    } else if (!ReadNumber(bytes, pos, end, delta)) {
+      return kSmfMalformed;
+    }
     track.position = pos;
     consumed += pos - eventStart;
-    consumed_.store(consumed, std::memory_order_relaxed);
-    queue.TopChanged();
+    queue.Advance(index, time + delta);
   }
+  if (!continue_.load(std::memory_order_relaxed)) return kSmfCancelled;
 
   // The closing End of Track keeps the song as long as its longest track.
   const std::size_t trailing = size - trailingStart;
@@ -359,7 +442,7 @@ SmfError CSmfConverter::Merge(std::span<const std::uint8_t> data, Track* tracks,
 void CSmfConverter::Start(int mode, std::span<const std::uint8_t> data) {
   JoinWorker();
   // The total is known before the worker runs, so the first progress the owner shows is right.
-  total_.store(data.empty() ? inputSize_ : data.size(), std::memory_order_relaxed);
+  total_.store(data.empty() ? input_.Size() : data.size(), std::memory_order_relaxed);
   consumed_.store(0, std::memory_order_relaxed);
   {
     std::lock_guard lock(workerMutex_);

@@ -18,11 +18,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <thread>
+
+#include "smf/ByteBuffer.h"
 
 namespace vantrel {
 
@@ -77,8 +78,8 @@ class CSmfConverter {
   bool Restore(const std::string& path);
 
   SmfError Error() const { return error_.load(std::memory_order_relaxed); }
-  std::span<const std::uint8_t> Input() const { return {input_.get(), inputSize_}; }
-  std::span<const std::uint8_t> Output() const { return {output_.get(), output_ ? outputSize_ : 0}; }
+  std::span<const std::uint8_t> Input() const { return {input_.Data(), input_.Size()}; }
+  std::span<const std::uint8_t> Output() const { return {output_.Data(), outputSize_}; }
 
  private:
   struct Track;
@@ -96,10 +97,9 @@ class CSmfConverter {
   std::atomic<std::uint64_t> total_{0};
   std::atomic<std::uint64_t> consumed_{0};
 
-  std::unique_ptr<std::uint8_t[]> input_;
-  std::size_t inputSize_ = 0;
-  std::unique_ptr<std::uint8_t[]> output_;
-  std::size_t outputSize_ = 0;
+  ByteBuffer input_;
+  ByteBuffer output_;           // allocated with the output bound
+  std::size_t outputSize_ = 0;  // bytes of it written by a successful conversion
 
   std::thread worker_;
   mutable std::mutex workerMutex_;

@@ -203,8 +203,8 @@ TEST(SmfConverter, LoadRefusesWhatIsNotAReadableFile) {
   EXPECT_TRUE(converter.Input().empty());
 }
 
-// The merge picks the track with the next event in a heap; a literal linear search over the
-// tracks, lower track first on equal times, must give the very same file.
+// The merge finds the track with the next event by its buckets of times; a literal linear
+// search over the tracks, lower track first on equal times, must give the very same file.
 Bytes MergeByLinearSearch(const Bytes& in) {
   struct Track {
     std::size_t pos, end;
@@ -282,8 +282,9 @@ Bytes RandomFormat1File(std::mt19937& random, int trackCount) {
     std::uint8_t running = 0;
     const int events = pick(40);
     for (int e = 0; e < events; ++e) {
-      static const std::uint32_t kDeltas[] = {0, 0, 0, 1, 2, 127, 128, 20000, 0x0FFFFFFF};
-      std::uint32_t delta = kDeltas[pick(pick(8) == 0 ? 9 : 8)];
+      // Mostly short steps, sometimes around 256 ticks, rarely huge ones.
+      static const std::uint32_t kDeltas[] = {0, 0, 0, 1, 2, 7, 127, 128, 255, 256, 257, 480, 20000, 0x0FFFFFFF};
+      std::uint32_t delta = kDeltas[pick(pick(8) == 0 ? 14 : 13)];
       Bytes vlq;
       do {
         vlq.insert(vlq.begin(), static_cast<std::uint8_t>((delta & 0x7F) | (vlq.empty() ? 0 : 0x80)));
