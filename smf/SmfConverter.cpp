@@ -306,15 +306,22 @@ bool CSmfConverter::ScanTracks(std::span<const std::uint8_t> data, Track* tracks
 
     std::uint8_t status = kNoStatus;
     while (pos != end) {
-      std::uint32_t delta = 0;
-      if (!ReadNumber(bytes, pos, end, delta) || pos == end) return false;
+      if (bytes[pos] < 0x80) {
+        ++pos;  // the usual one-byte delta time
+      } else {
+        std::uint32_t delta = 0;
+        if (!ReadNumber(bytes, pos, end, delta)) return false;
+      }
+      if (pos == end) return false;
       if (bytes[pos] & 0x80) {
         status = bytes[pos++];
       } else {
         ++statuslessEvents;
       }
-      std::size_t eventLength = 0;
-      if (!EventLength(status, bytes, pos, end, eventLength)) return false;
+      std::size_t eventLength = kChannelEventLength[status >> 4];
+      if (eventLength == 0 || eventLength > end - pos) {
+        if (!EventLength(status, bytes, pos, end, eventLength)) return false;
+      }
       pos += eventLength;
     }
   }
@@ -414,6 +421,9 @@ SmfError CSmfConverter::Merge(std::span<const std::uint8_t> data, Track* tracks,
       return kSmfMalformed;
     }
     track.position = pos;
+    // Sixty-four tracks are more streams than the processor follows by itself: fetch the
+    // track's bytes ahead, they are needed when its turn comes again.
+    __builtin_prefetch(bytes + pos + 128);
     consumed += pos - eventStart;
     queue.Advance(index, time + delta);
   }

@@ -11,18 +11,13 @@
 
 #include "smf/SmfFiles.h"
 
-extern char** environ;
 
 namespace vantrel {
 namespace {
 
 using test::Bytes;
-using test::operator+;
 
-const Bytes kNote = {0x00, 0x90, 0x3C, 0x40};
-const Bytes kFormat1 = test::Smf(1, {kNote + test::kEndOfTrack, kNote + test::kEndOfTrack});
-const Bytes kFormat0 = test::Smf(0, {Bytes{0x00, 0x90, 0x3C, 0x40, 0x00, 0x3C, 0x40} + test::kEndOfTrack});
-const Bytes kNoEndOfTrack = test::Smf(1, {kNote});
+const Bytes kNoEndOfTrack = test::Smf(1, {test::kNoteOn});
 
 struct Outcome {
   int status = -1;
@@ -81,28 +76,28 @@ class ConvertCommandIntegration : public ::testing::Test {
 };
 
 TEST_F(ConvertCommandIntegration, ConvertsAGoodFileAndSaysSo) {
-  const std::string song = Song("good.mid", kFormat1);
+  const std::string song = Song("good.mid", test::kTwoTrackSong);
   const Outcome outcome = Run({"convert", song});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, song + ": Conversion has been completed.\n");
   EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(test::ReadFile(song), kFormat0);
+  EXPECT_EQ(test::ReadFile(song), test::kTwoTrackSongConverted);
 }
 
 TEST_F(ConvertCommandIntegration, OneBadFileMakesTheStatus1AndTheOthersAreStillConverted) {
   const std::string bad = Song("bad.mid", kNoEndOfTrack);
-  const std::string good = Song("good.mid", kFormat1);
+  const std::string good = Song("good.mid", test::kTwoTrackSong);
   const std::string missing = (songs_ / "missing.mid").string();
   const Outcome outcome = Run({"convert", bad, good, missing});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, good + ": Conversion has been completed.\n");
   EXPECT_EQ(outcome.err, bad + ": Conversion failed.\n" + missing + ": The file could not be opened.\n");
   EXPECT_EQ(test::ReadFile(bad), kNoEndOfTrack);
-  EXPECT_EQ(test::ReadFile(good), kFormat0);
+  EXPECT_EQ(test::ReadFile(good), test::kTwoTrackSongConverted);
 }
 
 TEST_F(ConvertCommandIntegration, SpeaksJapaneseInAJapaneseLocale) {
-  const std::string song = Song("good.mid", kFormat1);
+  const std::string song = Song("good.mid", test::kTwoTrackSong);
   const Outcome outcome = Run({"convert", song}, "ja_JP.UTF-8");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, song + ": ファイルデータの変換が終了しました。\n");

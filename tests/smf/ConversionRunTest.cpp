@@ -15,11 +15,7 @@ namespace vantrel {
 namespace {
 
 using test::Bytes;
-using test::operator+;
 
-const Bytes kNote = {0x00, 0x90, 0x3C, 0x40};
-const Bytes kFormat1 = test::Smf(1, {kNote + test::kEndOfTrack, kNote + test::kEndOfTrack});
-const Bytes kFormat0 = test::Smf(0, {Bytes{0x00, 0x90, 0x3C, 0x40, 0x00, 0x3C, 0x40} + test::kEndOfTrack});
 
 // The messages shown, each as its number and its argument if it had one.
 std::vector<std::string> Shown(const ScriptedUserInterface& ui) {
@@ -43,9 +39,9 @@ class ConversionRun : public ::testing::Test {
 };
 
 TEST_F(ConversionRun, ConvertsInPlaceAndSays23) {
-  test::WriteFile(path_, kFormat1);
+  test::WriteFile(path_, test::kTwoTrackSong);
   EXPECT_EQ(Run(path_), kSmfOk);
-  EXPECT_EQ(test::ReadFile(path_), kFormat0);
+  EXPECT_EQ(test::ReadFile(path_), test::kTwoTrackSongConverted);
   EXPECT_EQ(Shown(ui_), std::vector<std::string>{"23"});
   EXPECT_EQ(currentFolder_, folder_.Path().string() + "/");
   EXPECT_EQ(ui_.ProgressMode(), kProgressConvert);
@@ -65,11 +61,11 @@ TEST_F(ConversionRun, FileThatCannotBeOpenedSays10WithoutProgress) {
 }
 
 TEST_F(ConversionRun, CancelLeavesTheFileAsItWasAndSaysNothing) {
-  test::WriteFile(path_, kFormat1);
+  test::WriteFile(path_, test::kTwoTrackSong);
   ui_.CancelAtQuery(1);
   EXPECT_EQ(Run(path_), kSmfCancelled);
   EXPECT_TRUE(ui_.Messages().empty());
-  EXPECT_EQ(test::ReadFile(path_), kFormat1);
+  EXPECT_EQ(test::ReadFile(path_), test::kTwoTrackSong);
   const std::vector<std::string> expected = {"progress create 3", "progress 0", "progress destroy"};
   EXPECT_EQ(ui_.Events(), expected);
 }
@@ -93,7 +89,7 @@ class ProgressWithHook final : public ProgressWindow {
 };
 
 TEST_F(ConversionRun, FolderGoneBeforeSavingSays11WithTheFileName) {
-  test::WriteFile(path_, kFormat1);
+  test::WriteFile(path_, test::kTwoTrackSong);
   const auto moved = folder_ / "moved";
   // The folder of the song becomes a plain file after the song was read.
   const auto songFolder = folder_ / "songs";
@@ -105,7 +101,7 @@ TEST_F(ConversionRun, FolderGoneBeforeSavingSays11WithTheFileName) {
   });
   EXPECT_EQ(RunConversion((songFolder / "song.mid").string(), ui_, progress, currentFolder_), kSmfCannotOpen);
   EXPECT_EQ(Shown(ui_), std::vector<std::string>{"11 song.mid"});
-  EXPECT_EQ(test::ReadFile(moved / "song.mid"), kFormat1);
+  EXPECT_EQ(test::ReadFile(moved / "song.mid"), test::kTwoTrackSong);
 }
 
 // Writing beyond a file size limit fails the way a full disk does.
@@ -129,21 +125,21 @@ class FileSizeLimit {
 };
 
 TEST_F(ConversionRun, FullDiskSays11AndLeavesTheFileAsItWas) {
-  test::WriteFile(path_, kFormat1);
+  test::WriteFile(path_, test::kTwoTrackSong);
   {
-    FileSizeLimit limit(kFormat0.size() - 1);
+    FileSizeLimit limit(test::kTwoTrackSongConverted.size() - 1);
     EXPECT_EQ(Run(path_), kSmfWriteFailed);
   }
   EXPECT_EQ(Shown(ui_), std::vector<std::string>{"11 song.mid"});
-  EXPECT_EQ(test::ReadFile(path_), kFormat1);
+  EXPECT_EQ(test::ReadFile(path_), test::kTwoTrackSong);
   EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"song.mid"});
 }
 
 TEST_F(ConversionRun, ReadOnlyFileIsConvertedAndEndsUpWritable) {
-  test::WriteFile(path_, kFormat1);
+  test::WriteFile(path_, test::kTwoTrackSong);
   std::filesystem::permissions(path_, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
   EXPECT_EQ(Run(path_), kSmfOk);
-  EXPECT_EQ(test::ReadFile(path_), kFormat0);
+  EXPECT_EQ(test::ReadFile(path_), test::kTwoTrackSongConverted);
   EXPECT_NE(std::filesystem::status(path_).permissions() & std::filesystem::perms::owner_write,
             std::filesystem::perms::none);
 }

@@ -111,7 +111,7 @@ Bytes ManyTracks(int count) {
   return file;
 }
 
-const Bytes kNote = {0x00, 0x90, 0x3C, 0x40};
+const Bytes& kNote = test::kNoteOn;
 
 const MalformedCase kMalformedCases[] = {
     {"ShorterThanAHeader", test::Text("MThd") + test::Big32(6), kSmfMalformed},
@@ -274,7 +274,7 @@ class SmfConverterSave : public ::testing::Test {
 
   test::TempFolder folder_;
   std::filesystem::path path_ = folder_ / "song.mid";
-  Bytes input_ = Smf(1, {kNote + kEndOfTrack, kNote + kEndOfTrack});
+  Bytes input_ = test::kTwoTrackSong;
   CSmfConverter converter_;
 };
 
@@ -319,14 +319,14 @@ TEST_F(SmfConverterSave, NothingToSaveWithoutBuffers) {
 }
 
 TEST(SmfConverterWorker, StartGivesWhatConvertGivesAndCountsEveryByte) {
-  const Bytes input = Smf(1, {kNote + kEndOfTrack, kNote + kEndOfTrack});
+  const Bytes& input = test::kTwoTrackSong;
   CSmfConverter converter;
   converter.Start(CSmfConverter::kModeConvert, input);
   while (!converter.WaitForWorker(std::chrono::seconds(10))) {
   }
   EXPECT_FALSE(converter.Running());
   EXPECT_EQ(converter.Error(), kSmfOk);
-  EXPECT_EQ(OutputOf(converter), Format0(Bytes{0x00, 0x90, 0x3C, 0x40, 0x00, 0x3C, 0x40} + kEndOfTrack));
+  EXPECT_EQ(OutputOf(converter), test::kTwoTrackSongConverted);
   EXPECT_EQ(converter.Consumed(CSmfConverter::kCountConvert), input.size());
   EXPECT_EQ(converter.Total(CSmfConverter::kCountConvert), input.size());
   EXPECT_EQ(converter.Total(2), 0u);

@@ -47,6 +47,13 @@ inline Bytes Smf(std::uint16_t format, std::initializer_list<Bytes> tracks, cons
 }
 
 inline const Bytes kEndOfTrack = {0x00, 0xFF, 0x2F, 0x00};
+inline const Bytes kNoteOn = {0x00, 0x90, 0x3C, 0x40};
+
+// A song of two tracks with one Note On each, and what converting it gives: the second Note On
+// shares the status byte of the first.
+inline const Bytes kTwoTrackSong = Smf(1, {kNoteOn + kEndOfTrack, kNoteOn + kEndOfTrack});
+inline const Bytes kTwoTrackSongConverted =
+    Smf(0, {Bytes{0x00, 0x90, 0x3C, 0x40, 0x00, 0x3C, 0x40} + kEndOfTrack});
 
 inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
