@@ -31,6 +31,8 @@ constexpr std::size_t kMaxNumberSize = 5;
 constexpr std::size_t kClosingSlack = 4;
 // Bytes after the status byte of a channel event, by the status's high nibble; 0 for the rest.
 constexpr std::uint8_t kChannelEventLength[16] = {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 1, 1, 2, 0};
+// How far ahead of a track's position the merge fetches its bytes.
+constexpr std::size_t kPrefetchDistance = 128;
 // The merge looks at the cancel request and publishes its progress every 1024 events.
 constexpr std::uint32_t kEventsPerProgressStep = 1023;
 
@@ -423,7 +425,7 @@ SmfError CSmfConverter::Merge(std::span<const std::uint8_t> data, Track* tracks,
     track.position = pos;
     // Sixty-four tracks are more streams than the processor follows by itself: fetch the
     // track's bytes ahead, they are needed when its turn comes again.
-    __builtin_prefetch(bytes + pos + 128);
+    __builtin_prefetch(bytes + std::min(pos + kPrefetchDistance, size));
     consumed += pos - eventStart;
     queue.Advance(index, time + delta);
   }
