@@ -91,7 +91,7 @@ void Measure(std::size_t megabytes, int tracks, const std::filesystem::path& fol
   }
   const double mb = static_cast<double>(size) / 1e6;
 
-  // Convert alone, best of three, on the loaded file.
+  // Convert alone, best of five, on the loaded file.
   double best = 1e9;
   double grown = 0;
   {
@@ -100,7 +100,7 @@ void Measure(std::size_t megabytes, int tracks, const std::filesystem::path& fol
       std::printf("cannot load %s\n", path.c_str());
       return;
     }
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
       const auto start = std::chrono::steady_clock::now();
       if (!converter.Convert()) std::printf("conversion failed: error %d\n", converter.Error());
       best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
