@@ -21,7 +21,8 @@ constexpr std::size_t EncodedLength(std::size_t count) { return count + (count +
 std::size_t EncodeBlock(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination);
 
 // Unpacks 1 to 240 encoded bytes into destination; returns the decoded length, or 0 (nothing
-// written) for an empty or oversized source or a destination too small.
+// written) for an empty or oversized source, a destination too small, or a source whose last
+// group is a header byte alone (no encoder produces one: the block was cut).
 std::size_t DecodeBlock(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination);
 
 // The checksum byte of an outgoing block: covers 02 02, the block number and the encoded data.

@@ -101,6 +101,20 @@ Bytes BuildDataBlock(int device, std::uint8_t blockNumber, std::span<const std::
 // compared in its upper nibble only, so any device number matches.
 bool Matches(MessageKind kind, std::span<const std::uint8_t> message);
 
+// Which side sends a kind. DataBlock and most handshakes travel both ways; HsWait only comes
+// from the instrument.
+enum class Sender { Computer, Instrument };
+bool IsSentBy(MessageKind kind, Sender sender);
+
+// The first kind that `sender` sends and that the message matches, for dispatching what
+// arrives: the program asks with Sender::Instrument, the stand-in instrument with
+// Sender::Computer. Within one sender's kinds no message matches two kinds, so the direction
+// settles the FileSizeReply / TransmitRequest overlap.
+std::optional<MessageKind> Identify(Sender sender, std::span<const std::uint8_t> message);
+
+// The kind's name as it appears in logs and test output, e.g. "ListFirstReply".
+std::string_view KindName(MessageKind kind);
+
 // The device number carried in byte 2 (low nibble); nullopt for a message shorter than 3.
 std::optional<int> DeviceOf(std::span<const std::uint8_t> message);
 

@@ -31,6 +31,11 @@ int LanguageOfLocaleName(std::string_view localeName);
 // base id from 1000 to 1054.
 std::string_view LoadString(int id);
 
+// Strings that are the same in both languages.
+inline constexpr int kStringDocumentTemplate = 128;  // title and document type names, "\n"-separated
+inline constexpr int kStringDateFormat = 129;        // printf form: year, month, day, hour, minute
+inline constexpr int kStringDateTimeFormat = 130;    // strftime form of the same
+
 // The kinds of box a message is shown in.
 enum class MessageBoxKind { Ok, OkCancel, Overwrite };
 MessageBoxKind MessageBoxKindOf(int number);

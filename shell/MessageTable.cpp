@@ -1,0 +1,112 @@
+// Generated once from the text tables; edit by hand from now on.
+#include "shell/TextTables.h"
+
+namespace vantrel {
+
+// Entry n in Japanese at 2n, in English at 2n + 1.
+constinit const std::string_view kMessageTable[kMessageCount * kLanguageCount] = {
+    // 0
+    "",
+    "",
+    // 1
+    "指定されたMIDIデバイスはすでに使われています。他のアプリケーションを終了してください。",
+    "The selected MIDI device is in use. Quit any applications currently using the device.",
+    // 2
+    "接続確認中．．．",
+    "Confirming connections...",
+    // 3
+    "通信に失敗しました。\nMIDI機器が正しく接続されていること(ホストセレクトの設定など)を確認してください。",
+    "Data transfer failed.\nConfirm the current connections (HOST SELECT switch and others).",
+    // 4
+    "通信できないモードになっています。\n[Exit]ボタンなどを押して通信できるモードにしてください。",
+    "Data transfer is not possible in the current mode.\nPress the [EXIT] button, etc., and designate a mode that allows data transfer.",
+    // 5
+    "ファイルを選択してください。",
+    "Select a file before you proceed.",
+    // 6
+    "\"%s\"が見つかりません。",
+    "Can't find \"%s\".",
+    // 7
+    "指定された名前は既に存在します。別の名前を指定してください。",
+    "The name is already used. Enter another file name.",
+    // 8
+    "ファイル名の指定は、８文字＋拡張子３文字以内、半角文字で指定してください。",
+    "Specify up to 8 letters for the file name and up to 3 for the extension.",
+    // 9
+    "フォルダ名の指定は、８文字以内、半角文字で指定してください。",
+    "Specify up to 8 letters for the folder name.",
+    // 10
+    "ファイルがオープンできません。",
+    "The file could not be opened.",
+    // 11
+    "\"%s\"を作成できません。空ディスク領域が足りません。\nいくつかのファイルを削除して空き領域を増やしてから、やり直してください。",
+    "Failed to create \"%s\".\nThe disk in the destination drive is full.",
+    // 12
+    "\"%s\"を作成できません。\nカードの空き容量が足りない、または、カードがライトプロテクトされています。",
+    "Failed to create \"%s\".\nThe card is full or write-protected.",
+    // 13
+    "ファイルデータ受信中．．．",
+    "Receiving bulk data...",
+    // 14
+    "ファイルデータの受信が終了しました。",
+    "Reception has been completed.",
+    // 15
+    "受信処理はキャンセルされました。",
+    "Reception has been canceled.",
+    // 16
+    "ファイルデータの受信が失敗しました。",
+    "Reception failed.",
+    // 17
+    "ファイルデータ送信中．．．",
+    "Transmitting bulk data...",
+    // 18
+    "ファイルデータの送信が終了しました。",
+    "Transmission has been completed.",
+    // 19
+    "送信処理はキャンセルされました。",
+    "Transmission has been canceled.",
+    // 20
+    "ファイルデータの送信が失敗しました。",
+    "Transmission failed.",
+    // 21
+    "\"%s\"をSMF format0に変換してよろしいですか？",
+    "Are you sure you want to convert \"%s\" into SMF format 0?",
+    // 22
+    "ファイルデータ変換中．．．",
+    "Converting...",
+    // 23
+    "ファイルデータの変換が終了しました。",
+    "Conversion has been completed.",
+    // 24
+    "ファイルデータの変換が失敗しました。",
+    "Conversion failed.",
+    // 25
+    "指定したファイルはSMF format1のファイルではありません。",
+    "The designated file is not in SMF format 1.",
+    // 26
+    "メモリが不足しています。",
+    "Memory overflow.",
+    // 27
+    "フォルダ内のすべてのファイルを削除してから、フォルダ\"%s\"を削除してください。",
+    "Before you delete folder \"%s\" , first delete all files in it.",
+    // 28
+    "\"%s\"を削除してもよろしいですか？",
+    "Are you sure you want to delete \"%s\" ?",
+    // 29
+    "\"%s\"を削除できません。指定されたファイルが見つかりません。",
+    "Cannot delete \"%s\". Cannot find the specified file.",
+    // 30
+    "\"%s\"は既に存在します。既存のファイルを置き換えますか？",
+    "The folder already contains a file named \"%s\".\nWould you like to replace the existing file with this one?",
+    // 31
+    "これら %s個のファイルを削除してもよろしいですか？",
+    "Are you sure you want to delete these \"%s\" files?",
+    // 32
+    "PORTLINK.DLLがみつかりません。このファイルは %s を実行するのに必要です。",
+    "Cannot find PORTLINK.DLL. Windows needs this file to run %s.",
+    // 33
+    "読み取り専用のファイルは、削除できません。",
+    "Cannot delete Read-only files.",
+};
+
+}  // namespace vantrel

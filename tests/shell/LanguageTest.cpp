@@ -1,0 +1,246 @@
+#include "shell/Language.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "shell/Menus.h"
+
+namespace vantrel {
+namespace {
+
+constexpr std::array<const char*, 3> kLocaleVariables = {"LC_ALL", "LC_MESSAGES", "LANG"};
+
+// Saves the locale variables and the language, and puts both back, so that no test leaks its
+// language or environment into the next.
+class LanguageFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (std::size_t i = 0; i < kLocaleVariables.size(); ++i) {
+      if (const char* value = std::getenv(kLocaleVariables[i])) saved_[i] = value;
+    }
+    savedLanguage_ = LanguageIndex();
+  }
+
+  void TearDown() override {
+    for (std::size_t i = 0; i < kLocaleVariables.size(); ++i) SetVariable(i, saved_[i]);
+    SetLanguage(savedLanguage_);
+  }
+
+  static void SetVariable(std::size_t i, const std::optional<std::string>& value) {
+    if (value) {
+      setenv(kLocaleVariables[i], value->c_str(), 1);
+    } else {
+      unsetenv(kLocaleVariables[i]);
+    }
+  }
+
+ private:
+  std::array<std::optional<std::string>, 3> saved_;
+  int savedLanguage_ = kLanguageEnglish;
+};
+
+// --- Choosing the language --------------------------------------------------------------------
+
+struct LocaleCase {
+  std::optional<std::string> lcAll, lcMessages, lang;
+  int expected;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* out) {
+  auto show = [](const std::optional<std::string>& v) { return v ? "\"" + *v + "\"" : "unset"; };
+  *out << "LC_ALL=" << show(c.lcAll) << " LC_MESSAGES=" << show(c.lcMessages)
+       << " LANG=" << show(c.lang);
+}
+
+class LocaleChoice : public LanguageFixture, public ::testing::WithParamInterface<LocaleCase> {};
+
+TEST_P(LocaleChoice, PicksTheFirstSetVariable) {
+  const LocaleCase& c = GetParam();
+  SetVariable(0, c.lcAll);
+  SetVariable(1, c.lcMessages);
+  SetVariable(2, c.lang);
+  EXPECT_EQ(LanguageFromEnvironment(), c.expected);
+  SetLanguage(-1);
+  EXPECT_EQ(LanguageIndex(), c.expected);
+  EXPECT_EQ(IsJapanese(), c.expected == kLanguageJapanese);
+  EXPECT_EQ(IsEnglish(), c.expected == kLanguageEnglish);
+  EXPECT_EQ(LanguageOffset(), c.expected == kLanguageJapanese ? 0 : 1000);
+}
+
+constexpr int kJa = kLanguageJapanese;
+constexpr int kEn = kLanguageEnglish;
+const std::nullopt_t kUnset = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Language, LocaleChoice,
+    ::testing::Values(
+        // One variable set.
+        LocaleCase{kUnset, kUnset, "ja_JP.UTF-8", kJa}, LocaleCase{kUnset, kUnset, "ja", kJa},
+        LocaleCase{kUnset, kUnset, "ja_JP.eucJP@x", kJa}, LocaleCase{kUnset, kUnset, "ja.UTF-8", kJa},
+        LocaleCase{kUnset, kUnset, "en_US.UTF-8", kEn}, LocaleCase{kUnset, kUnset, "C", kEn},
+        LocaleCase{kUnset, kUnset, "POSIX", kEn}, LocaleCase{kUnset, kUnset, "jv_ID", kEn},
+        LocaleCase{kUnset, kUnset, kUnset, kEn}, LocaleCase{kUnset, kUnset, "", kEn},
+        // Precedence: LC_ALL over LC_MESSAGES over LANG; an empty variable counts as unset.
+        LocaleCase{"C", "ja_JP.UTF-8", "ja_JP.UTF-8", kEn},
+        LocaleCase{"ja_JP.UTF-8", "en_US.UTF-8", "en_US.UTF-8", kJa},
+        LocaleCase{kUnset, "ja_JP.UTF-8", "en_US.UTF-8", kJa},
+        LocaleCase{kUnset, "en_US.UTF-8", "ja_JP.UTF-8", kEn},
+        LocaleCase{"", "ja_JP.UTF-8", "C", kJa}, LocaleCase{"", "", "ja_JP.UTF-8", kJa},
+        LocaleCase{"", "", "", kEn}));
+
+TEST_F(LanguageFixture, SetLanguageTakesTheRemainderByTwo) {
+  const std::array<std::pair<int, int>, 8> cases = {{
+      {0, kJa}, {1, kEn}, {2, kJa}, {3, kEn}, {-2, kJa}, {-3, kEn}, {INT_MIN, kJa}, {INT_MAX, kEn},
+  }};
+  for (const auto& [n, expected] : cases) {
+    SetLanguage(n);
+    EXPECT_EQ(LanguageIndex(), expected) << "SetLanguage(" << n << ")";
+  }
+}
+
+// --- Messages ---------------------------------------------------------------------------------
+
+TEST(MessageTable, OnlyTheEntriesThatTakeAnArgumentHoldOnePlaceForIt) {
+  const std::set<int> withArgument = {6, 11, 12, 21, 27, 28, 29, 30, 31, 32};
+  for (int n = 0; n < kMessageCount; ++n) {
+    for (int language : {kJa, kEn}) {
+      const std::string_view text = MessageTemplate(n, language);
+      const std::size_t first = text.find("%s");
+      const bool once = first != std::string_view::npos && text.find("%s", first + 1) == std::string_view::npos;
+      EXPECT_EQ(once, withArgument.contains(n)) << "entry " << n << " language " << language;
+      EXPECT_EQ(text.find('%'), first) << "entry " << n << " holds another format";
+      EXPECT_EQ(text.find('\\'), std::string_view::npos) << "entry " << n << " holds a backslash";
+      EXPECT_EQ(text.empty(), n == 0) << "entry " << n;
+    }
+  }
+}
+
+struct MessageCase {
+  int language;
+  int number;
+  std::optional<std::string> argument;
+  std::string expected;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out) {
+  *out << (c.language == kLanguageJapanese ? "Japanese" : "English") << " entry " << c.number
+       << (c.argument ? " with an argument" : " without argument");
+}
+
+class MessageTextOf : public LanguageFixture, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(MessageTextOf, FormatsInTheCurrentLanguage) {
+  const MessageCase& c = GetParam();
+  SetLanguage(c.language);
+  const std::optional<std::string_view> argument =
+      c.argument ? std::optional<std::string_view>(*c.argument) : std::nullopt;
+  EXPECT_EQ(MessageText(c.number, argument), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Language, MessageTextOf,
+    ::testing::Values(
+        MessageCase{kEn, 21, "SONG.MID", "Are you sure you want to convert \"SONG.MID\" into SMF format 0?"},
+        MessageCase{kJa, 21, "SONG.MID", "\"SONG.MID\"をSMF format0に変換してよろしいですか？"},
+        MessageCase{kEn, 30, "A.MID",
+                    "The folder already contains a file named \"A.MID\".\n"
+                    "Would you like to replace the existing file with this one?"},
+        MessageCase{kJa, 31, "3", "これら 3個のファイルを削除してもよろしいですか？"},
+        MessageCase{kEn, 31, "3", "Are you sure you want to delete these \"3\" files?"},
+        // The library's name, then the program's name and a full stop.
+        MessageCase{kEn, 32, "Vantrel", "Cannot find PORTLINK.DLL. Windows needs this file to run Vantrel."},
+        // A name that looks like a format is shown as it stands.
+        MessageCase{kEn, 6, "%s%d%n%%.MID", "Can't find \"%s%d%n%%.MID\"."},
+        MessageCase{kEn, 6, "", "Can't find \"\"."},
+        // Without an argument the place stays as it is.
+        MessageCase{kEn, 6, std::nullopt, "Can't find \"%s\"."},
+        MessageCase{kJa, 6, std::nullopt, "\"%s\"が見つかりません。"},
+        // An argument for an entry without a place changes nothing.
+        MessageCase{kEn, 14, "X", "Reception has been completed."},
+        MessageCase{kEn, 3, std::nullopt,
+                    "Data transfer failed.\nConfirm the current connections (HOST SELECT switch and others)."},
+        MessageCase{kJa, 2, std::nullopt, "接続確認中．．．"},
+        // Outside the table: empty, whatever the argument.
+        MessageCase{kEn, 0, "X", ""}, MessageCase{kJa, 0, std::nullopt, ""},
+        MessageCase{kEn, 34, "X", ""}, MessageCase{kJa, 34, std::nullopt, ""},
+        MessageCase{kEn, -1, "X", ""}, MessageCase{kEn, INT_MAX, std::nullopt, ""}));
+
+TEST(MessageTable, TemplateOfAnUnknownLanguageIsEmpty) {
+  EXPECT_EQ(MessageTemplate(1, 2), "");
+  EXPECT_EQ(MessageTemplate(1, -1), "");
+  EXPECT_EQ(MessageTemplate(1, kEn),
+            "The selected MIDI device is in use. Quit any applications currently using the device.");
+}
+
+TEST(MessageTable, BoxKindOfEachEntry) {
+  for (int n = -1; n <= kMessageCount + 1; ++n) {
+    const MessageBoxKind expected = (n == 21 || n == 28 || n == 31) ? MessageBoxKind::OkCancel
+                                    : n == 30                       ? MessageBoxKind::Overwrite
+                                                                    : MessageBoxKind::Ok;
+    EXPECT_EQ(MessageBoxKindOf(n), expected) << "entry " << n;
+  }
+}
+
+// --- Strings ----------------------------------------------------------------------------------
+
+TEST(StringTable, EveryBaseIdHasBothLanguagesExcept1019) {
+  for (int id = 1000; id <= 1054; ++id) {
+    EXPECT_EQ(LoadString(id).empty(), id == 1019) << id;
+    EXPECT_EQ(LoadString(id + 1000).empty(), id == 1019) << id + 1000;
+    EXPECT_EQ(LoadString(id).find('\\'), std::string_view::npos) << id;
+    EXPECT_EQ(LoadString(id + 1000).find('\\'), std::string_view::npos) << id + 1000;
+  }
+  for (int id : {-1, 0, 127, 131, 999, 1055, 1999, 2055, 3000}) {
+    EXPECT_EQ(LoadString(id), "") << id;
+  }
+}
+
+TEST(StringTable, KeepsHalfWidthKatakanaAndLineBreaks) {
+  // "ｷｬﾝｾﾙ" in half-width katakana, as the overwrite box's Cancel button also shows it.
+  EXPECT_EQ(LoadString(1013), "\xef\xbd\xb7\xef\xbd\xac\xef\xbe\x9d\xef\xbd\xbe\xef\xbe\x99");
+  EXPECT_EQ(LoadString(2013), "Cancel");
+  EXPECT_EQ(LoadString(1000), "ﾊﾞﾝﾄﾚﾙ");
+  EXPECT_EQ(LoadString(2000), "Vantrel");
+  EXPECT_EQ(LoadString(2053), "%s\nThe path does not exist.\nMake sure that the correct path is given.");
+  EXPECT_EQ(LoadString(2054), "Failed to create \"%s\".");
+  EXPECT_EQ(LoadString(2038), "MS Sans Serif");
+  EXPECT_EQ(LoadString(kStringDocumentTemplate), "Vantrel\n\nVantr\n\n\nVantrel.Document\nVantr Document");
+  EXPECT_EQ(LoadString(kStringDateFormat), "%02d/%02d/%02d  %02d:%02d");
+  EXPECT_EQ(LoadString(kStringDateTimeFormat), "%y/%m/%d  %H:%M");
+}
+
+// --- Menus ------------------------------------------------------------------------------------
+
+TEST(Menus, BothLanguagesShareOneStructure) {
+  const auto japanese = MenuEntries(kMenuJapanese);
+  const auto english = MenuEntries(kMenuEnglish);
+  ASSERT_EQ(japanese.size(), english.size());
+  std::set<int> commands;
+  for (std::size_t i = 0; i < japanese.size(); ++i) {
+    EXPECT_EQ(japanese[i].kind, english[i].kind) << i;
+    EXPECT_EQ(japanese[i].command, english[i].command) << i;
+    EXPECT_EQ(japanese[i].text.empty(), japanese[i].kind == MenuEntryKind::Separator) << i;
+    EXPECT_EQ(english[i].text.empty(), english[i].kind == MenuEntryKind::Separator) << i;
+    if (english[i].kind == MenuEntryKind::Command) {
+      EXPECT_TRUE(commands.insert(english[i].command).second) << "command " << english[i].command << " twice";
+    }
+  }
+  EXPECT_EQ(commands, (std::set<int>{kCommandReceive, kCommandTransmit, kCommandControl, kCommandSmfConvert,
+                                     kCommandMidiPortSetup, kCommandManual, kCommandAbout, kCommandExit}));
+  EXPECT_EQ(japanese.front().kind, MenuEntryKind::Popup);
+  EXPECT_EQ(english.back().text, "&About Vantrel...");
+  EXPECT_EQ(english.back().command, kCommandAbout);
+  EXPECT_TRUE(MenuEntries(130).empty());
+  EXPECT_EQ(MenuIdOf(kLanguageJapanese), kMenuJapanese);
+  EXPECT_EQ(MenuIdOf(kLanguageEnglish), kMenuEnglish);
+}
+
+}  // namespace
+}  // namespace vantrel
