@@ -43,6 +43,14 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// Gives the new file the former one's owner and group where that is allowed. Only the superuser
+// may give a file away, but the owner may keep the group; otherwise the new file belongs to
+// whoever converts it, which loses nothing of the song.
+void KeepOwner(int fd, const struct stat& former) {
+  if (::fchown(fd, former.st_uid, former.st_gid) == 0) return;
+  if (::fchown(fd, static_cast<uid_t>(-1), former.st_gid) == 0) return;
+}
+
 // Makes the rename itself durable. A failure here is not reported: the rename has happened and
 // the folder holds the new content either way.
 void SyncFolder(const std::string& folder) {
@@ -66,11 +74,10 @@ ReplaceResult ReplaceFileContent(const std::string& path, std::span<const std::u
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return ReplaceResult::kCannotCreate;
 
-  bool written = WriteAll(fd, content.data(), content.size()) && ::fchmod(fd, mode) == 0;
-  if (written && exists && ::fchown(fd, former.st_uid, former.st_gid) != 0) {
-    // Only the superuser may give a file away; the copy then belongs to whoever converts it.
-  }
-  written = written && ::fsync(fd) == 0;
+  bool written = WriteAll(fd, content.data(), content.size());
+  if (written && exists) KeepOwner(fd, former);
+  // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
+  written = written && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   written = ::close(fd) == 0 && written;
   if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
     ::unlink(temporary.c_str());
