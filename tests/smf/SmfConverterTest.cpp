@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -293,6 +294,17 @@ TEST_F(SmfConverterSave, ReadOnlyFileEndsUpWritable) {
   ASSERT_TRUE(converter_.Save(path_));
   EXPECT_EQ(test::ReadFile(path_), OutputOf(converter_));
   EXPECT_EQ(Mode(), 0644u);
+}
+
+TEST_F(SmfConverterSave, KeepsTheOwnerAndTheSetGroupBit) {
+  if (::chown(path_.c_str(), 4321, 4321) != 0) GTEST_SKIP() << "only the superuser may give a file away";
+  ::chmod(path_.c_str(), 02664);
+  ASSERT_TRUE(converter_.Save(path_));
+  struct stat info {};
+  ::stat(path_.c_str(), &info);
+  EXPECT_EQ(info.st_uid, 4321u);
+  EXPECT_EQ(info.st_gid, 4321u);
+  EXPECT_EQ(info.st_mode & 07777, 02664u);
 }
 
 TEST_F(SmfConverterSave, SymbolicLinkStaysAndItsTargetIsConverted) {
