@@ -298,13 +298,13 @@ TEST_F(SmfConverterSave, ReadOnlyFileEndsUpWritable) {
 
 TEST_F(SmfConverterSave, KeepsTheOwnerAndTheSetGroupBit) {
   if (::chown(path_.c_str(), 4321, 4321) != 0) GTEST_SKIP() << "only the superuser may give a file away";
-  ::chmod(path_.c_str(), 02664);
+  ::chmod(path_.c_str(), 02775);
   ASSERT_TRUE(converter_.Save(path_));
   struct stat info {};
   ::stat(path_.c_str(), &info);
   EXPECT_EQ(info.st_uid, 4321u);
   EXPECT_EQ(info.st_gid, 4321u);
-  EXPECT_EQ(info.st_mode & 07777, 02664u);
+  EXPECT_EQ(info.st_mode & 07777, 02775u);
 }
 
 TEST_F(SmfConverterSave, SymbolicLinkStaysAndItsTargetIsConverted) {
