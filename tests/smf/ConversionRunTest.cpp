@@ -26,7 +26,7 @@ std::vector<std::string> Shown(const ScriptedUserInterface& ui) {
   return shown;
 }
 
-class ConversionRun : public ::testing::Test {
+class ConversionRunIntegration : public ::testing::Test {
  protected:
   SmfError Run(const std::filesystem::path& path) {
     return RunConversion(path.string(), ui_, ui_.Interface().progress, currentFolder_, std::chrono::milliseconds(1));
@@ -38,7 +38,7 @@ class ConversionRun : public ::testing::Test {
   std::string currentFolder_ = "/elsewhere/";
 };
 
-TEST_F(ConversionRun, ConvertsInPlaceAndSays23) {
+TEST_F(ConversionRunIntegration, ConvertsInPlaceAndSays23) {
   test::WriteFile(path_, test::kTwoTrackSong);
   EXPECT_EQ(Run(path_), kSmfOk);
   EXPECT_EQ(test::ReadFile(path_), test::kTwoTrackSongConverted);
@@ -53,14 +53,14 @@ TEST_F(ConversionRun, ConvertsInPlaceAndSays23) {
   EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"song.mid"});
 }
 
-TEST_F(ConversionRun, FileThatCannotBeOpenedSays10WithoutProgress) {
+TEST_F(ConversionRunIntegration, FileThatCannotBeOpenedSays10WithoutProgress) {
   EXPECT_EQ(Run(path_), kSmfCannotOpen);
   EXPECT_EQ(ui_.MessageNumbers(), std::vector<int>{10});
   EXPECT_EQ(ui_.ProgressMode(), 0);
   EXPECT_EQ(currentFolder_, folder_.Path().string() + "/");
 }
 
-TEST_F(ConversionRun, CancelLeavesTheFileAsItWasAndSaysNothing) {
+TEST_F(ConversionRunIntegration, CancelLeavesTheFileAsItWasAndSaysNothing) {
   test::WriteFile(path_, test::kTwoTrackSong);
   ui_.CancelAtQuery(1);
   EXPECT_EQ(Run(path_), kSmfCancelled);
@@ -88,7 +88,7 @@ class ProgressWithHook final : public ProgressWindow {
   std::function<void()> onCreate_;
 };
 
-TEST_F(ConversionRun, FolderGoneBeforeSavingSays11WithTheFileName) {
+TEST_F(ConversionRunIntegration, FolderGoneBeforeSavingSays11WithTheFileName) {
   test::WriteFile(path_, test::kTwoTrackSong);
   const auto moved = folder_ / "moved";
   // The folder of the song becomes a plain file after the song was read.
@@ -124,7 +124,7 @@ class FileSizeLimit {
   void (*previousHandler_)(int) = nullptr;
 };
 
-TEST_F(ConversionRun, FullDiskSays11AndLeavesTheFileAsItWas) {
+TEST_F(ConversionRunIntegration, FullDiskSays11AndLeavesTheFileAsItWas) {
   test::WriteFile(path_, test::kTwoTrackSong);
   {
     FileSizeLimit limit(test::kTwoTrackSongConverted.size() - 1);
@@ -135,7 +135,7 @@ TEST_F(ConversionRun, FullDiskSays11AndLeavesTheFileAsItWas) {
   EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"song.mid"});
 }
 
-TEST_F(ConversionRun, ReadOnlyFileIsConvertedAndEndsUpWritable) {
+TEST_F(ConversionRunIntegration, ReadOnlyFileIsConvertedAndEndsUpWritable) {
   test::WriteFile(path_, test::kTwoTrackSong);
   std::filesystem::permissions(path_, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
   EXPECT_EQ(Run(path_), kSmfOk);

@@ -162,7 +162,10 @@ TEST_P(SmfMalformed, IsRefusedWithoutOutput) {
   EXPECT_EQ(converter.Error(), kSmfNothingToSave);
 }
 
-TEST_P(SmfMalformed, ConversionRunSays24AndLeavesTheFileAsItWas) {
+// The same files through the conversion run, which converts on its worker thread.
+class SmfMalformedRunIntegration : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(SmfMalformedRunIntegration, Says24AndLeavesTheFileAsItWas) {
   test::TempFolder folder;
   const auto path = folder / "song.mid";
   test::WriteFile(path, GetParam().input);
@@ -176,6 +179,8 @@ TEST_P(SmfMalformed, ConversionRunSays24AndLeavesTheFileAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SmfMalformed, ::testing::ValuesIn(kMalformedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SmfMalformedRunIntegration, ::testing::ValuesIn(kMalformedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SmfConverter, SixtyFourTracksAreTheMost) {
@@ -330,7 +335,7 @@ TEST_F(SmfConverterSave, NothingToSaveWithoutBuffers) {
   EXPECT_EQ(test::ReadFile(path_), input_);
 }
 
-TEST(SmfConverterWorker, StartGivesWhatConvertGivesAndCountsEveryByte) {
+TEST(SmfConverterWorkerIntegration, StartGivesWhatConvertGivesAndCountsEveryByte) {
   const Bytes& input = test::kTwoTrackSong;
   CSmfConverter converter;
   converter.Start(CSmfConverter::kModeConvert, input);
@@ -345,7 +350,7 @@ TEST(SmfConverterWorker, StartGivesWhatConvertGivesAndCountsEveryByte) {
   EXPECT_EQ(converter.Consumed(2), 0u);
 }
 
-TEST(SmfConverterWorker, CancelledConversionEndsWithError7AndNoOutput) {
+TEST(SmfConverterWorkerIntegration, CancelledConversionEndsWithError7AndNoOutput) {
   const Bytes input = Smf(1, {kNote + kEndOfTrack});
   CSmfConverter converter;
   converter.Cancel();  // nothing runs yet: the flag alone stays cleared
