@@ -75,78 +75,10 @@ bool TransactionEngine::EnterRemoteMode(int device, WaitWindow* wait) {
   return AwaitProbeAnswer(kRemoteModeLimit, wait);
 }
 
-TxResult TransactionEngine::Command(TransactionType type, const protocol::Bytes& request,
-                                    std::uint32_t limit) {
-  Begin(type);
-  if (!Send(request)) return TxSendFailed;
-  const std::uint32_t start = clock_.Now();
-  for (;;) {
-    PollReply();
-    if (state_.replyArrived) return state_.positive ? TxOk : TxRefused;
-    if (Passed(start, limit)) return TxTimeout;
-    AwaitReply(start, limit, false);
-  }
-}
-
-TxResult TransactionEngine::CreateCardFolder(std::string_view path) {
-  return Command(TxCreateFolder, protocol::BuildCreateFolderRequest(deviceNumber_, path),
-                 kCreateFolderLimit);
-}
-
-TxResult TransactionEngine::DeleteFileOnCard(std::string_view path) {
-  return Command(TxDeleteFile, protocol::BuildDeleteFileRequest(deviceNumber_, path), kCommandLimit);
-}
-
-TxResult TransactionEngine::RenameCardEntry(std::string_view oldPath, std::string_view newPath) {
-  return Command(TxRename, protocol::BuildRenameRequest(deviceNumber_, oldPath, newPath),
-                 kCommandLimit);
-}
-
-TxResult TransactionEngine::DeleteCardFolder(std::string_view path) {
-  return Command(TxDeleteFolder, protocol::BuildDeleteFolderRequest(deviceNumber_, path),
-                 kCommandLimit);
-}
-
-namespace {
-
-void CopyEntry(const TransactionState& state, protocol::ListEntry* entry) {
-  if (entry == nullptr) return;
-  entry->name = state.replyName;
-  entry->size = state.replyNumber;
-  entry->attribute = state.replyAttribute;
-}
-
-}  // namespace
-
-TxResult TransactionEngine::ListFirst(std::string_view folderPath, protocol::ListEntry* entry) {
-  TxResult result =
-      Command(TxListFirst, protocol::BuildListFirstRequest(deviceNumber_, folderPath), kCommandLimit);
-  if (result == TxOk) CopyEntry(state_, entry);
-  return result;
-}
-
-TxResult TransactionEngine::ListNext(protocol::ListEntry* entry) {
-  TxResult result = Command(TxListNext, protocol::BuildListNextRequest(deviceNumber_), kCommandLimit);
-  if (result == TxOk) CopyEntry(state_, entry);
-  return result;
-}
-
-TxResult TransactionEngine::QueryFreeSpace(std::uint32_t* freeBytes) {
-  TxResult result =
-      Command(TxFreeSpace, protocol::BuildFreeSpaceRequest(deviceNumber_), kCommandLimit);
-  if (result == TxOk && freeBytes != nullptr) *freeBytes = state_.replyNumber;
-  return result;
-}
-
-TxResult TransactionEngine::QueryFileSize(std::string_view path, std::uint32_t* size) {
-  TxResult result =
-      Command(TxFileSize, protocol::BuildFileSizeRequest(deviceNumber_, path), kCommandLimit);
-  if (result == TxOk && size != nullptr) *size = state_.replyNumber;
-  return result;
-}
-
-TxResult TransactionEngine::Handshake(TransactionType type, const protocol::Bytes& request,
-                                      std::uint32_t limit) {
+// One request and the wait for the reply that ends it. Only the transmit handshakes see HsWait,
+// which extends their limit; a command's handlers never ask to wait.
+TxResult TransactionEngine::Exchange(TransactionType type, const protocol::Bytes& request,
+                                     std::uint32_t limit) {
   Begin(type);
   if (!Send(request)) return TxSendFailed;
   const std::uint32_t start = clock_.Now();
@@ -164,13 +96,70 @@ TxResult TransactionEngine::Handshake(TransactionType type, const protocol::Byte
   }
 }
 
+TxResult TransactionEngine::CreateCardFolder(std::string_view path) {
+  return Exchange(TxCreateFolder, protocol::BuildCreateFolderRequest(deviceNumber_, path),
+                 kCreateFolderLimit);
+}
+
+TxResult TransactionEngine::DeleteFileOnCard(std::string_view path) {
+  return Exchange(TxDeleteFile, protocol::BuildDeleteFileRequest(deviceNumber_, path), kCommandLimit);
+}
+
+TxResult TransactionEngine::RenameCardEntry(std::string_view oldPath, std::string_view newPath) {
+  return Exchange(TxRename, protocol::BuildRenameRequest(deviceNumber_, oldPath, newPath),
+                 kCommandLimit);
+}
+
+TxResult TransactionEngine::DeleteCardFolder(std::string_view path) {
+  return Exchange(TxDeleteFolder, protocol::BuildDeleteFolderRequest(deviceNumber_, path),
+                 kCommandLimit);
+}
+
+namespace {
+
+void CopyEntry(const TransactionState& state, protocol::ListEntry* entry) {
+  if (entry == nullptr) return;
+  entry->name = state.replyName;
+  entry->size = state.replyNumber;
+  entry->attribute = state.replyAttribute;
+}
+
+}  // namespace
+
+TxResult TransactionEngine::ListFirst(std::string_view folderPath, protocol::ListEntry* entry) {
+  TxResult result =
+      Exchange(TxListFirst, protocol::BuildListFirstRequest(deviceNumber_, folderPath), kCommandLimit);
+  if (result == TxOk) CopyEntry(state_, entry);
+  return result;
+}
+
+TxResult TransactionEngine::ListNext(protocol::ListEntry* entry) {
+  TxResult result = Exchange(TxListNext, protocol::BuildListNextRequest(deviceNumber_), kCommandLimit);
+  if (result == TxOk) CopyEntry(state_, entry);
+  return result;
+}
+
+TxResult TransactionEngine::QueryFreeSpace(std::uint32_t* freeBytes) {
+  TxResult result =
+      Exchange(TxFreeSpace, protocol::BuildFreeSpaceRequest(deviceNumber_), kCommandLimit);
+  if (result == TxOk && freeBytes != nullptr) *freeBytes = state_.replyNumber;
+  return result;
+}
+
+TxResult TransactionEngine::QueryFileSize(std::string_view path, std::uint32_t* size) {
+  TxResult result =
+      Exchange(TxFileSize, protocol::BuildFileSizeRequest(deviceNumber_, path), kCommandLimit);
+  if (result == TxOk && size != nullptr) *size = state_.replyNumber;
+  return result;
+}
+
 TxResult TransactionEngine::BeginTransmit(std::uint32_t size, std::string_view path) {
-  return Handshake(TxBeginTransmit, protocol::BuildTransmitRequest(deviceNumber_, size, path),
+  return Exchange(TxBeginTransmit, protocol::BuildTransmitRequest(deviceNumber_, size, path),
                    kCommandLimit);
 }
 
 TxResult TransactionEngine::EndTransmit() {
-  return Handshake(TxEndTransmit, protocol::BuildHandshake(MessageKind::HsEnd, deviceNumber_),
+  return Exchange(TxEndTransmit, protocol::BuildHandshake(MessageKind::HsEnd, deviceNumber_),
                    kEndTransmitLimit);
 }
 

@@ -178,8 +178,7 @@ class TransactionEngine {
                   std::uint32_t slice = UINT32_MAX);
   bool Passed(std::uint32_t start, std::uint32_t limit) { return Elapsed(start, clock_.Now()) > limit; }
   bool AwaitProbeAnswer(std::uint32_t limit, WaitWindow* wait);
-  TxResult Command(TransactionType type, const protocol::Bytes& request, std::uint32_t limit);
-  TxResult Handshake(TransactionType type, const protocol::Bytes& request, std::uint32_t limit);
+  TxResult Exchange(TransactionType type, const protocol::Bytes& request, std::uint32_t limit);
   TxResult SendHandshake(protocol::MessageKind kind, bool goIdle);
 
   void HandleProbe(std::span<const std::uint8_t> message);
