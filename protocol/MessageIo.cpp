@@ -136,7 +136,6 @@ void TransactionEngine::HandleCommand(Message message) {
   } else {
     return;
   }
-  state_.valueArrived = true;
   state_.positive = true;
   state_.replyArrived = true;
 }
@@ -148,7 +147,6 @@ void TransactionEngine::HandleFileSize(Message message) {
   auto size = protocol::ReadNumber28(message, 7);
   if (!size) return;
   state_.replyNumber = *size;
-  state_.valueArrived = true;
   state_.positive = true;
 }
 

@@ -31,7 +31,6 @@ void TransactionEngine::Begin(TransactionType type) {
   state_.positive = false;
   state_.waitRequested = false;
   state_.resumeRequested = false;
-  state_.valueArrived = false;
   state_.rxBlockNumber = 0;
   state_.rxDestination = {};
   state_.rxTotal = 0;

@@ -60,8 +60,9 @@ struct TransactionState {
   bool positive = false;      // and it was a success
   bool waitRequested = false;
   bool resumeRequested = false;
-  // Set only by a reply that carries them in this transaction; cleared at its start.
-  bool valueArrived = false;
+  // The values of the last reply that carried them; a transaction hands them out only when its
+  // own reply was positive, and only replies that carry values are positive for the types
+  // that return them.
   std::string replyName;
   std::uint32_t replyNumber = 0;
   std::uint8_t replyAttribute = 0;
