@@ -1,0 +1,143 @@
+#include "card/CardOperations.h"
+
+#include <vector>
+
+namespace vantrel {
+
+namespace {
+
+constexpr char kSeparator = '\\';
+
+std::vector<std::string_view> SplitPath(std::string_view path) {
+  std::vector<std::string_view> components;
+  for (;;) {
+    auto separator = path.find(kSeparator);
+    components.push_back(path.substr(0, separator));
+    if (separator == std::string_view::npos) return components;
+    path.remove_prefix(separator + 1);
+  }
+}
+
+bool IsFolderKind(std::uint32_t kind) { return kind < kCardFile; }
+
+}  // namespace
+
+void CardOperations::ListFolder(NameTreeNode* folder) {
+  if (folder == nullptr) folder = tree_.CardRoot();
+  const std::uint32_t kind = tree_.GetNodeKind(folder);
+  if (kind != kCardRootUnlisted && kind != kFolderUnlisted) return;
+  tree_.RemoveChildren(folder);
+
+  protocol::ListEntry entry;
+  TxResult result = engine_.ListFirst(tree_.GetNodePath(folder), &entry);
+  while (result == TxOk) {
+    std::string_view name = entry.name;
+    if (auto separator = name.rfind(kSeparator); separator != std::string_view::npos) {
+      name.remove_prefix(separator + 1);
+    }
+    if (!name.empty() && name != "." && name != "..") {
+      tree_.AddCardEntry(name, folder, entry.attribute, entry.size);
+    }
+    result = engine_.ListNext(&entry);
+  }
+
+  if (folder == tree_.CardRoot()) {
+    tree_.SetValue(folder, kCardRootListed);
+  } else {
+    tree_.SetValue(folder, (tree_.Value(folder) & 0xFFFF0000u) | kFolderListed);
+  }
+}
+
+NameTreeNode* CardOperations::OpenPath(std::string_view path) {
+  BusyCursorScope busy(busy_);
+  NameTreeNode* root = tree_.CardRoot();
+  tree_.RemoveChildren(root);
+  tree_.SetValue(root, kCardRootUnlisted);
+  ListFolder(root);
+
+  if (path.empty()) return nullptr;
+  NameTreeNode* candidates = root;
+  const std::vector<std::string_view> components = SplitPath(path);
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    NameTreeNode* match = nullptr;
+    for (NameTreeNode* node = candidates; node != nullptr; node = tree_.NextSibling(node)) {
+      if (IsFolderKind(tree_.GetNodeKind(node)) && tree_.Name(node) == components[i]) {
+        match = node;
+        break;
+      }
+    }
+    if (match == nullptr) return nullptr;
+    ListFolder(match);
+    candidates = tree_.FirstChild(match);
+  }
+  return FindNodeByPath(path);
+}
+
+NameTreeNode* CardOperations::FindNodeByPath(std::string_view path) const {
+  NameTreeNode* node = nullptr;  // the hidden root
+  for (std::string_view component : SplitPath(path)) {
+    NameTreeNode* child = tree_.FirstChild(node);
+    while (child != nullptr && CompareCardNames(tree_.Name(child), component) != 0) {
+      child = tree_.NextSibling(child);
+    }
+    if (child == nullptr) return nullptr;
+    node = child;
+  }
+  return node;
+}
+
+bool CardOperations::RenameEntry(NameTreeNode* node, std::string_view newName) {
+  const std::string oldPath = tree_.GetNodePath(node);
+  const std::string newPath =
+      oldPath.substr(0, oldPath.rfind(kSeparator) + 1) + std::string(newName);
+  if (engine_.RenameCardEntry(oldPath, newPath) != TxOk) return false;
+  tree_.Rename(node, newName);
+  return true;
+}
+
+NameTreeNode* CardOperations::CreateFolder(NameTreeNode* parent, std::string_view name) {
+  BusyCursorScope busy(busy_);
+  const std::string path = tree_.GetNodePath(parent) + kSeparator + std::string(name);
+  if (engine_.CreateCardFolder(path) != TxOk) return nullptr;
+  return tree_.AddCardEntry(name, parent, kCardAttributeFolder, 0);
+}
+
+bool CardOperations::DeleteEntry(NameTreeNode* node) {
+  const std::string path = tree_.GetNodePath(node);
+  TxResult result = tree_.GetNodeKind(node) == kCardFile ? engine_.DeleteFileOnCard(path)
+                                                         : engine_.DeleteCardFolder(path);
+  if (result != TxOk) return false;
+  tree_.Remove(node);
+  return true;
+}
+
+namespace {
+
+bool IsAllowedNameCharacter(char c) {
+  constexpr std::string_view kPunctuation = "$&#%'()-@_^{}~!";
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         kPunctuation.find(c) != std::string_view::npos;
+}
+
+bool AllAllowed(std::string_view text) {
+  for (char c : text) {
+    if (!IsAllowedNameCharacter(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsValidFileName(std::string_view name) {
+  const auto dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  return base.size() >= 1 && base.size() <= 8 && extension.size() <= 3 && AllAllowed(base) &&
+         AllAllowed(extension);
+}
+
+bool IsValidFolderName(std::string_view name) {
+  return name.size() >= 1 && name.size() <= 8 && AllAllowed(name);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,48 @@
+#pragma once
+// The card operations: the requests that read and change the card, each bringing a card
+// folder model up to date only once the instrument has confirmed. They show nothing and report
+// through their results; the windows that call them decide what to tell the user.
+// User-interface thread only; the connection is open while they run.
+
+#include <string>
+#include <string_view>
+
+#include "card/CardFolderTree.h"
+#include "protocol/TransactionEngine.h"
+#include "shell/UserInterface.h"
+
+namespace vantrel {
+
+class CardOperations {
+ public:
+  CardOperations(CCardFolderTree& tree, TransactionEngine& engine, BusyCursor& busy)
+      : tree_(tree), engine_(engine), busy_(busy) {}
+
+  // Lists a folder not yet listed (none: the card root) into the model and marks it listed.
+  // A refusal, time-out or send failure ends the listing silently with what arrived so far.
+  void ListFolder(NameTreeNode* folder);
+  // Empties the model, then lists the card root and every folder along `path` (letter case
+  // counts). The node at the path, or none.
+  NameTreeNode* OpenPath(std::string_view path);
+  // The node of the model at `path` (letter case ignored), or none; the card is not asked.
+  NameTreeNode* FindNodeByPath(std::string_view path) const;
+  // True when the card entry now has the new name; the node keeps its place.
+  bool RenameEntry(NameTreeNode* node, std::string_view newName);
+  // The new, unlisted folder node, or none when the card refused.
+  NameTreeNode* CreateFolder(NameTreeNode* parent, std::string_view name);
+  // True when the card entry and its node (with everything below it) are gone.
+  bool DeleteEntry(NameTreeNode* node);
+
+ private:
+  CCardFolderTree& tree_;
+  TransactionEngine& engine_;
+  BusyCursor& busy_;
+};
+
+// The card's 8.3 names: letters, digits and $&#%'()-@_^{}~! only; a file name has a base of
+// 1 to 8 of them and, after at most one ".", an extension of 0 to 3; a folder name is 1 to 8
+// of them without a ".".
+bool IsValidFileName(std::string_view name);
+bool IsValidFolderName(std::string_view name);
+
+}  // namespace vantrel

@@ -1,0 +1,25 @@
+#pragma once
+// Opening and closing the connection to the instrument around a Receive, Transmit or Control
+// command: both ports, the probe for the instrument's device number, and remote mode.
+// User-interface thread only.
+
+#include "protocol/TransactionEngine.h"
+#include "shell/UserInterface.h"
+
+namespace vantrel {
+
+// Message numbers shown while connecting.
+inline constexpr int kMessageDeviceInUse = 1;
+inline constexpr int kMessageConfirmingConnections = 2;
+inline constexpr int kMessageNoInstrument = 3;
+inline constexpr int kMessageNoRemoteMode = 4;
+// The settling time of the ports after opening them and after starting input.
+inline constexpr std::uint32_t kPortSettleTime = 1000;
+
+// Opens both ports, finds the instrument and puts it into remote mode, showing the wait window
+// meanwhile. True when connected; otherwise the reason has been shown and the ports are closed.
+bool OpenConnection(TransactionEngine& engine, UserInterface& ui);
+// Takes the instrument out of remote mode and closes both ports. Always true.
+bool CloseConnection(TransactionEngine& engine);
+
+}  // namespace vantrel

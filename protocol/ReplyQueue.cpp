@@ -1,0 +1,99 @@
+#include "protocol/ReplyQueue.h"
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
+#include <ctime>
+
+namespace vantrel {
+
+namespace {
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+                  std::atomic<std::uint32_t>::is_always_lock_free,
+              "the wake count is used as a futex word");
+
+constexpr std::uint8_t kStart = 0xF0;
+constexpr std::uint8_t kEnd = 0xF7;
+constexpr std::uint8_t kFirstRealTime = 0xF8;
+
+std::uint32_t* FutexWord(const std::atomic<std::uint32_t>& word) {
+  return reinterpret_cast<std::uint32_t*>(const_cast<std::atomic<std::uint32_t>*>(&word));
+}
+
+}  // namespace
+
+void ReplyQueue::Accept(std::span<const std::uint8_t> chunk) {
+  for (std::uint8_t byte : chunk) {
+    if (byte >= kFirstRealTime) continue;
+    if (byte == kStart) {
+      // A new start abandons a message that never ended.
+      collecting_ = true;
+      oversized_ = false;
+      fill_ = 0;
+    } else if (!collecting_) {
+      continue;
+    }
+    if (fill_ < kEntryBytes) {
+      // The entry at writeIndex_ is the producer's alone until it is released.
+      entries_[writeIndex_.load(std::memory_order_relaxed)].bytes[fill_++] = byte;
+    } else {
+      oversized_ = true;
+    }
+    if (byte == kEnd) Finish();
+  }
+}
+
+void ReplyQueue::Finish() {
+  collecting_ = false;
+  const std::uint32_t write = writeIndex_.load(std::memory_order_relaxed);
+  const std::uint32_t next = (write + 1) % kEntryCount;
+  // Acquire: the consumer has finished copying the entry it released before this one is reused.
+  const bool full = next == readIndex_.load(std::memory_order_acquire);
+  if (oversized_ || full) {
+    dropped_.fetch_add(1, std::memory_order_relaxed);
+  } else {
+    entries_[write].length = fill_;
+    // Release: the entry's bytes are visible to the consumer that sees the new index.
+    writeIndex_.store(next, std::memory_order_release);
+    Wake();
+  }
+  fill_ = 0;
+}
+
+bool ReplyQueue::Take(Message& message) {
+  const std::uint32_t read = readIndex_.load(std::memory_order_relaxed);
+  if (read == writeIndex_.load(std::memory_order_acquire)) return false;
+  const Entry& entry = entries_[read];
+  message.bytes = entry.bytes;
+  message.length = entry.length;
+  // Release: the copy is complete before the producer may reuse the entry.
+  readIndex_.store((read + 1) % kEntryCount, std::memory_order_release);
+  return true;
+}
+
+bool ReplyQueue::Empty() const {
+  return readIndex_.load(std::memory_order_relaxed) == writeIndex_.load(std::memory_order_acquire);
+}
+
+void ReplyQueue::Discard() {
+  readIndex_.store(writeIndex_.load(std::memory_order_acquire), std::memory_order_release);
+}
+
+void ReplyQueue::Wake() {
+  // Release: whatever the waker wrote before waking (a queued entry, a cleared continue flag)
+  // is visible to a waiter that reads the new count.
+  sequence_.fetch_add(1, std::memory_order_release);
+  ::syscall(SYS_futex, FutexWord(sequence_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void ReplyQueue::WaitWhile(std::uint32_t sequence, std::uint32_t ms) const {
+  timespec timeout{static_cast<std::time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  // The kernel compares the word with `sequence` before sleeping, so a wake between the
+  // caller's look and this call is never lost.
+  ::syscall(SYS_futex, FutexWord(sequence_), FUTEX_WAIT_PRIVATE, sequence, &timeout, nullptr, 0);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,314 @@
+// The transactions: each sets its type, clears the reply state, sends its request and then
+// takes replies one at a time until one ends it or its deadline passes. Between replies the
+// thread sleeps on the reply queue until the next message or the next deadline.
+
+#include "protocol/TransactionEngine.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "protocol/Codec.h"
+#include "shell/UserInterface.h"
+
+namespace vantrel {
+
+using protocol::MessageKind;
+
+namespace {
+
+// Extends a limit without wrapping: an instrument that asks to wait without end still cannot
+// turn a long limit into a short one.
+std::uint32_t Extended(std::uint32_t limit) {
+  constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max() - 1;
+  return limit > kMax - kWaitExtension ? kMax : limit + kWaitExtension;
+}
+
+}  // namespace
+
+void TransactionEngine::Begin(TransactionType type) {
+  type_ = type;
+  state_.replyArrived = false;
+  state_.positive = false;
+  state_.waitRequested = false;
+  state_.resumeRequested = false;
+  state_.valueArrived = false;
+  state_.rxBlockNumber = 0;
+  state_.rxDestination = {};
+  state_.rxTotal = 0;
+}
+
+void TransactionEngine::AwaitReply(std::uint32_t start, std::uint32_t limit, bool watchCancel,
+                                   std::uint32_t slice) {
+  if (!replies_.Empty()) return;
+  const std::uint32_t elapsed = Elapsed(start, clock_.Now());
+  if (elapsed > limit) return;
+  // A deadline passes when elapsed exceeds the limit, one millisecond after it is reached.
+  const std::uint32_t untilPassed = limit - elapsed + 1;
+  replyWait_.watchCancel = watchCancel;
+  clock_.WaitFor(replyWait_, std::min(untilPassed, slice));
+}
+
+bool TransactionEngine::AwaitProbeAnswer(std::uint32_t limit, WaitWindow* wait) {
+  const std::uint32_t start = clock_.Now();
+  for (;;) {
+    PollReply();
+    if (wait != nullptr) wait->ProcessPendingEvents();
+    if (state_.replyArrived) return true;
+    if (Passed(start, limit)) return false;
+    // The wait window needs its events handled while the instrument is looked for.
+    AwaitReply(start, limit, false, wait != nullptr ? kWaitWindowSlice : UINT32_MAX);
+  }
+}
+
+bool TransactionEngine::ProbeDevice(int device, WaitWindow* wait) {
+  Begin(TxProbe);
+  if (!Send(protocol::BuildProbeRequest(device))) return false;
+  return AwaitProbeAnswer(kProbeLimit, wait);
+}
+
+bool TransactionEngine::EnterRemoteMode(int device, WaitWindow* wait) {
+  Begin(TxRemoteMode);
+  if (!Send(protocol::BuildRemoteModeSet(device, 1))) return false;
+  // The instrument needs a moment to change mode before it answers the query.
+  clock_.Sleep(kRemoteModeQueryDelay);
+  if (!Send(protocol::BuildModeQuery(device))) return false;
+  return AwaitProbeAnswer(kRemoteModeLimit, wait);
+}
+
+TxResult TransactionEngine::Command(TransactionType type, const protocol::Bytes& request,
+                                    std::uint32_t limit) {
+  Begin(type);
+  if (!Send(request)) return TxSendFailed;
+  const std::uint32_t start = clock_.Now();
+  for (;;) {
+    PollReply();
+    if (state_.replyArrived) return state_.positive ? TxOk : TxRefused;
+    if (Passed(start, limit)) return TxTimeout;
+    AwaitReply(start, limit, false);
+  }
+}
+
+TxResult TransactionEngine::CreateCardFolder(std::string_view path) {
+  return Command(TxCreateFolder, protocol::BuildCreateFolderRequest(deviceNumber_, path),
+                 kCreateFolderLimit);
+}
+
+TxResult TransactionEngine::DeleteFileOnCard(std::string_view path) {
+  return Command(TxDeleteFile, protocol::BuildDeleteFileRequest(deviceNumber_, path), kCommandLimit);
+}
+
+TxResult TransactionEngine::RenameCardEntry(std::string_view oldPath, std::string_view newPath) {
+  return Command(TxRename, protocol::BuildRenameRequest(deviceNumber_, oldPath, newPath),
+                 kCommandLimit);
+}
+
+TxResult TransactionEngine::DeleteCardFolder(std::string_view path) {
+  return Command(TxDeleteFolder, protocol::BuildDeleteFolderRequest(deviceNumber_, path),
+                 kCommandLimit);
+}
+
+namespace {
+
+void CopyEntry(const TransactionState& state, protocol::ListEntry* entry) {
+  if (entry == nullptr) return;
+  entry->name = state.replyName;
+  entry->size = state.replyNumber;
+  entry->attribute = state.replyAttribute;
+}
+
+}  // namespace
+
+TxResult TransactionEngine::ListFirst(std::string_view folderPath, protocol::ListEntry* entry) {
+  TxResult result =
+      Command(TxListFirst, protocol::BuildListFirstRequest(deviceNumber_, folderPath), kCommandLimit);
+  if (result == TxOk) CopyEntry(state_, entry);
+  return result;
+}
+
+TxResult TransactionEngine::ListNext(protocol::ListEntry* entry) {
+  TxResult result = Command(TxListNext, protocol::BuildListNextRequest(deviceNumber_), kCommandLimit);
+  if (result == TxOk) CopyEntry(state_, entry);
+  return result;
+}
+
+TxResult TransactionEngine::QueryFreeSpace(std::uint32_t* freeBytes) {
+  TxResult result =
+      Command(TxFreeSpace, protocol::BuildFreeSpaceRequest(deviceNumber_), kCommandLimit);
+  if (result == TxOk && freeBytes != nullptr) *freeBytes = state_.replyNumber;
+  return result;
+}
+
+TxResult TransactionEngine::QueryFileSize(std::string_view path, std::uint32_t* size) {
+  TxResult result =
+      Command(TxFileSize, protocol::BuildFileSizeRequest(deviceNumber_, path), kCommandLimit);
+  if (result == TxOk && size != nullptr) *size = state_.replyNumber;
+  return result;
+}
+
+TxResult TransactionEngine::Handshake(TransactionType type, const protocol::Bytes& request,
+                                      std::uint32_t limit) {
+  Begin(type);
+  if (!Send(request)) return TxSendFailed;
+  const std::uint32_t start = clock_.Now();
+  for (;;) {
+    PollReply();
+    if (state_.waitRequested) {
+      state_.waitRequested = false;
+      limit = Extended(limit);
+    } else if (state_.replyArrived) {
+      if (type == TxEndTransmit && state_.resumeRequested) return TxResend;
+      return state_.positive ? TxOk : TxRefused;
+    }
+    if (Passed(start, limit)) return TxTimeout;
+    AwaitReply(start, limit, false);
+  }
+}
+
+TxResult TransactionEngine::BeginTransmit(std::uint32_t size, std::string_view path) {
+  return Handshake(TxBeginTransmit, protocol::BuildTransmitRequest(deviceNumber_, size, path),
+                   kCommandLimit);
+}
+
+TxResult TransactionEngine::EndTransmit() {
+  return Handshake(TxEndTransmit, protocol::BuildHandshake(MessageKind::HsEnd, deviceNumber_),
+                   kEndTransmitLimit);
+}
+
+TxResult TransactionEngine::SendHandshake(MessageKind kind, bool goIdle) {
+  // Once the exchange is over nothing that still arrives may be read as an answer.
+  if (goIdle) type_ = TxIdle;
+  return Send(protocol::BuildHandshake(kind, deviceNumber_)) ? TxOk : TxSendFailed;
+}
+
+TxResult TransactionEngine::SendReady() { return SendHandshake(MessageKind::HsReady, false); }
+TxResult TransactionEngine::SendComplete() { return SendHandshake(MessageKind::HsComplete, true); }
+TxResult TransactionEngine::SendCancel() { return SendHandshake(MessageKind::HsCancel, true); }
+TxResult TransactionEngine::SendAbort() { return SendHandshake(MessageKind::HsAbort, true); }
+
+TxResult TransactionEngine::SendFileData(std::span<const std::uint8_t> data) {
+  Begin(TxSendData);
+  std::size_t offset = 0;
+  std::uint8_t blockNumber = 0;
+  bool paused = false;
+  std::uint32_t pauseStart = 0;
+  std::uint32_t paceBytes = 0;
+  while (offset < data.size()) {
+    // Between blocks: the instrument may ask to wait, resume, or stop; the user may cancel.
+    for (;;) {
+      PollReply();
+      if (!Continuing()) return TxRefused;
+      if (state_.resumeRequested) {
+        state_.resumeRequested = false;
+        paused = false;
+      }
+      if (paused) {
+        if (Passed(pauseStart, kPauseLimit)) return TxTimeout;
+        AwaitReply(pauseStart, kPauseLimit, true);
+        continue;
+      }
+      if (state_.waitRequested) {
+        pauseStart = clock_.Now();
+        paused = true;
+        state_.waitRequested = false;
+        continue;
+      }
+      if (state_.replyArrived) return TxRefused;
+      break;
+    }
+    const std::size_t fileBytes = std::min(protocol::kMaxBlockFileBytes, data.size() - offset);
+    protocol::Bytes block =
+        protocol::BuildDataBlock(deviceNumber_, blockNumber, data.subspan(offset, fileBytes));
+    // Pacing: the instrument takes about IntervalByteCount bytes at a time, then needs
+    // IntervalTime to store them. A block counts its wire bytes plus three.
+    const std::uint32_t blockBytes =
+        static_cast<std::uint32_t>(block.size() - protocol::kDataBlockOverhead) + 14;
+    bool sleepNow = paceBytes != 0;
+    paceBytes += blockBytes;
+    if (paceBytes <= intervalByteCount_) sleepNow = false;
+    if (sleepNow) {
+      clock_.Sleep(intervalTime_);
+      paceBytes = blockBytes;
+    }
+    if (!Send(block)) return TxSendFailed;
+    progress_.currentFileBytes.fetch_add(static_cast<std::uint32_t>(fileBytes),
+                                         std::memory_order_relaxed);
+    offset += fileBytes;
+    blockNumber = (blockNumber + 1) & 0x7F;
+  }
+  return TxOk;
+}
+
+TxResult TransactionEngine::ReceiveFileData(std::span<std::uint8_t> destination) {
+  Begin(TxReceiveData);
+  state_.rxDestination = destination;
+  std::uint8_t lastSeen = 0;
+  TxResult result = TxOk;
+  if (SendReady() != TxOk) {
+    result = TxSendFailed;
+  } else {
+    std::uint32_t start = clock_.Now();
+    for (;;) {
+      PollReply();
+      if (!Continuing()) {
+        result = TxRefused;
+        break;
+      }
+      if (state_.replyArrived) {
+        // The end of a file that came short is no success: the file would be written as
+        // complete with a tail that never arrived.
+        bool whole = state_.positive && state_.rxTotal == destination.size();
+        result = whole ? TxOk : TxRefused;
+        break;
+      }
+      if (state_.rxBlockNumber != lastSeen) {
+        progress_.currentFileBytes.fetch_add(state_.rxLastBlockBytes, std::memory_order_relaxed);
+        lastSeen = state_.rxBlockNumber;
+        start = clock_.Now();
+      }
+      if (Passed(start, kBlockSilenceLimit)) {
+        result = TxTimeout;
+        break;
+      }
+      AwaitReply(start, kBlockSilenceLimit, true);
+    }
+  }
+  if (result != TxOk) {
+    SendAbort();
+    while (!replies_.Empty()) PollReply();
+  }
+  return result;
+}
+
+TxResult TransactionEngine::ReceiveFile(std::string_view path, std::span<std::uint8_t> destination) {
+  std::uint32_t size = 0;
+  TxResult result = QueryFileSize(path, &size);
+  if (result == TxOk) {
+    if (size != destination.size()) {
+      result = TxRefused;
+    } else if (size != 0) {
+      result = ReceiveFileData(destination);
+    }
+  }
+  if (result == TxOk) SendComplete();
+  return result;
+}
+
+TxResult TransactionEngine::TransmitFile(std::string_view path, std::span<const std::uint8_t> data) {
+  TxResult result = BeginTransmit(static_cast<std::uint32_t>(data.size()), path);
+  if (result != TxOk) return result;
+  const std::uint32_t bytesBefore = progress_.currentFileBytes.load(std::memory_order_relaxed);
+  for (;;) {
+    result = SendFileData(data);
+    if (result == TxOk) result = EndTransmit();
+    if (result != TxResend) break;
+    // The whole file goes again; its progress starts over rather than pass 100 %.
+    progress_.currentFileBytes.store(bytesBefore, std::memory_order_relaxed);
+  }
+  if (result == TxSendFailed || (result == TxRefused && !Continuing())) {
+    progress_.partiallyWritten = true;
+    progress_.partiallyWrittenPath = std::string(path);
+  }
+  return result;
+}
+
+}  // namespace vantrel

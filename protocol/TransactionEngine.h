@@ -1,0 +1,213 @@
+#pragma once
+// The transaction engine: one request to the instrument and the wait for its answer, the file
+// transfers built from them, and the message I/O beneath (sending, reassembly of replies into
+// the reply queue, and the reply handler of each transaction type).
+//
+// One engine per program, owned by the application. The port library's input thread reaches
+// it only through OnMidiInput and one static pointer. Threads: OnMidiInput runs on the input
+// thread and touches only the reply queue; every other member runs on the one thread that runs
+// transactions at the time (the user-interface thread, or a transfer's worker, never both at
+// once), so the transaction state needs no atomics. CancelTransfer may be called from any
+// thread. While it waits, the transaction thread sleeps on the reply queue and is woken by the
+// input thread as soon as a message is queued, or by its next deadline.
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "protocol/Clock.h"
+#include "protocol/Messages.h"
+#include "protocol/PortBinding.h"
+#include "protocol/ReplyQueue.h"
+#include "protocol/TransferProgress.h"
+
+namespace vantrel {
+
+class WaitWindow;
+
+enum TxResult : int {
+  TxOk = 0,
+  TxRefused = 1,  // a refusal, an unexpected reply, a bad block, or the user cancelled
+  TxSendFailed = 2,
+  TxTimeout = 3,
+  TxResend = 4,  // end of transmit: the instrument asks for the whole file again
+};
+
+enum TransactionType : int {
+  TxIdle = 0,
+  TxProbe = 1,
+  TxRemoteMode = 2,
+  TxCreateFolder = 3,
+  TxDeleteFile = 4,
+  TxRename = 5,
+  TxDeleteFolder = 6,
+  TxListFirst = 7,
+  TxListNext = 8,
+  TxFreeSpace = 9,
+  TxFileSize = 10,
+  TxBeginTransmit = 11,
+  TxSendData = 12,
+  TxReceiveData = 13,
+  TxEndTransmit = 14,
+};
+inline constexpr int kTransactionTypeCount = 15;
+
+// What the reply handlers record for the transaction that polls.
+struct TransactionState {
+  bool replyArrived = false;  // a reply that ends the transaction was handled
+  bool positive = false;      // and it was a success
+  bool waitRequested = false;
+  bool resumeRequested = false;
+  // Set only by a reply that carries them in this transaction; cleared at its start.
+  bool valueArrived = false;
+  std::string replyName;
+  std::uint32_t replyNumber = 0;
+  std::uint8_t replyAttribute = 0;
+  // Receiving: the next block number expected, where the file goes, and how much has arrived.
+  std::uint8_t rxBlockNumber = 0;
+  std::span<std::uint8_t> rxDestination;
+  std::uint8_t rxLastBlockBytes = 0;
+  std::uint32_t rxTotal = 0;
+};
+
+// The deadlines, in milliseconds.
+inline constexpr std::uint32_t kProbeLimit = 1000;
+inline constexpr std::uint32_t kRemoteModeLimit = 2000;
+inline constexpr std::uint32_t kRemoteModeQueryDelay = 500;
+inline constexpr std::uint32_t kCommandLimit = 2000;
+inline constexpr std::uint32_t kCreateFolderLimit = 10000;
+inline constexpr std::uint32_t kEndTransmitLimit = 60000;
+inline constexpr std::uint32_t kWaitExtension = 10000;
+inline constexpr std::uint32_t kPauseLimit = 10000;
+inline constexpr std::uint32_t kBlockSilenceLimit = 2000;
+// How long SendSysEx keeps offering a message the library refuses before giving up.
+inline constexpr std::uint32_t kSendRetryLimit = 2000;
+inline constexpr std::uint32_t kSendRetryPause = 1;
+// While a wait window is shown, it is given a chance to handle its events this often.
+inline constexpr std::uint32_t kWaitWindowSlice = 50;
+
+inline constexpr std::uint32_t kDefaultIntervalTime = 100;
+inline constexpr std::uint32_t kDefaultIntervalByteCount = 256;
+
+class TransactionEngine {
+ public:
+  TransactionEngine(PortLibrary& port, Clock& clock);
+  ~TransactionEngine();
+  TransactionEngine(const TransactionEngine&) = delete;
+  TransactionEngine& operator=(const TransactionEngine&) = delete;
+
+  // The program's MidiInCallback: queues the received bytes in the engine's reply queue.
+  static void OnMidiInput(const std::uint8_t* bytes, std::uint32_t count);
+
+  PortLibrary& Port() { return port_; }
+  Clock& GetClock() { return clock_; }
+  ReplyQueue& Replies() { return replies_; }
+  const TransactionState& State() const { return state_; }
+  TransferProgress& Progress() { return progress_; }
+  TransactionType Type() const { return type_; }
+  int DeviceNumber() const { return deviceNumber_; }
+  void SetDeviceNumber(int device) { deviceNumber_ = device & 0x0F; }
+
+  // Pacing of transmitted blocks; only SendFileData reads them.
+  void SetPacing(std::uint32_t intervalTime, std::uint32_t intervalByteCount);
+  std::uint32_t IntervalTime() const { return intervalTime_; }
+  std::uint32_t IntervalByteCount() const { return intervalByteCount_; }
+
+  // Any thread: clears the continue flag of the transfer progress and wakes a waiting transfer.
+  void CancelTransfer();
+
+  // --- Message I/O ---
+  // Offers the message to the library until it takes it; false once it has refused for
+  // kSendRetryLimit milliseconds.
+  bool SendSysEx(std::span<const std::uint8_t> message);
+  // Takes at most one queued message and hands it to the handler of the current type.
+  void PollReply();
+  // Sets the type to idle and drops everything queued.
+  void ResetReplyQueue();
+
+  // --- Transactions ---
+  bool ProbeDevice(int device, WaitWindow* wait);
+  bool EnterRemoteMode(int device, WaitWindow* wait);
+  TxResult CreateCardFolder(std::string_view path);
+  TxResult DeleteFileOnCard(std::string_view path);
+  TxResult RenameCardEntry(std::string_view oldPath, std::string_view newPath);
+  TxResult DeleteCardFolder(std::string_view path);
+  // Lists the folder at `folderPath` (the request carries the folder's path and "\*").
+  TxResult ListFirst(std::string_view folderPath, protocol::ListEntry* entry = nullptr);
+  TxResult ListNext(protocol::ListEntry* entry = nullptr);
+  TxResult QueryFreeSpace(std::uint32_t* freeBytes = nullptr);
+  TxResult QueryFileSize(std::string_view path, std::uint32_t* size = nullptr);
+  TxResult BeginTransmit(std::uint32_t size, std::string_view path);
+  TxResult SendFileData(std::span<const std::uint8_t> data);
+  // Receives into `destination`, whose size is the size the instrument announced.
+  TxResult ReceiveFileData(std::span<std::uint8_t> destination);
+  TxResult EndTransmit();
+  TxResult SendReady();
+  TxResult SendComplete();
+  TxResult SendCancel();
+  TxResult SendAbort();
+
+  // Receives the card file at `path` into `destination`, whose size is the size the listing
+  // reported; TxRefused when the card now reports another size.
+  TxResult ReceiveFile(std::string_view path, std::span<std::uint8_t> destination);
+  TxResult TransmitFile(std::string_view path, std::span<const std::uint8_t> data);
+
+ private:
+  using Handler = void (TransactionEngine::*)(std::span<const std::uint8_t>);
+
+  // The transaction thread sleeps on the reply queue; a cancel also ends the sleep when asked.
+  class ReplyWait final : public Waitable {
+   public:
+    explicit ReplyWait(TransactionEngine& engine) : engine_(engine) {}
+    bool watchCancel = false;
+    bool Ready() override;
+    void WaitRealTime(std::uint32_t ms) override;
+
+   private:
+    TransactionEngine& engine_;
+  };
+
+  void Begin(TransactionType type);
+  bool Send(const protocol::Bytes& message);
+  bool Continuing() const;
+  // Sleeps until a message is queued or `limit` has passed since `start` (the moment elapsed
+  // exceeds it), at most `slice` milliseconds; returns at once when something is queued.
+  void AwaitReply(std::uint32_t start, std::uint32_t limit, bool watchCancel,
+                  std::uint32_t slice = UINT32_MAX);
+  bool Passed(std::uint32_t start, std::uint32_t limit) { return Elapsed(start, clock_.Now()) > limit; }
+  bool AwaitProbeAnswer(std::uint32_t limit, WaitWindow* wait);
+  TxResult Command(TransactionType type, const protocol::Bytes& request, std::uint32_t limit);
+  TxResult Handshake(TransactionType type, const protocol::Bytes& request, std::uint32_t limit);
+  TxResult SendHandshake(protocol::MessageKind kind, bool goIdle);
+
+  void HandleProbe(std::span<const std::uint8_t> message);
+  void HandleRemoteMode(std::span<const std::uint8_t> message);
+  void HandleCommand(std::span<const std::uint8_t> message);
+  void HandleFileSize(std::span<const std::uint8_t> message);
+  void HandleBeginTransmit(std::span<const std::uint8_t> message);
+  void HandleSendData(std::span<const std::uint8_t> message);
+  void HandleReceiveData(std::span<const std::uint8_t> message);
+  void HandleEndTransmit(std::span<const std::uint8_t> message);
+  bool HandleStop(std::span<const std::uint8_t> message);
+  void StoreDataBlock(std::span<const std::uint8_t> message);
+
+  static const Handler kHandlers[kTransactionTypeCount];
+  // The engine the input callback feeds: set while an engine exists. Release/acquire so the
+  // input thread sees a fully built engine.
+  static std::atomic<TransactionEngine*> current_;
+
+  PortLibrary& port_;
+  Clock& clock_;
+  ReplyQueue replies_;
+  ReplyWait replyWait_{*this};
+  TransactionState state_;
+  TransactionType type_ = TxIdle;
+  int deviceNumber_ = 0;
+  TransferProgress progress_;
+  std::uint32_t intervalTime_ = kDefaultIntervalTime;
+  std::uint32_t intervalByteCount_ = kDefaultIntervalByteCount;
+};
+
+}  // namespace vantrel
