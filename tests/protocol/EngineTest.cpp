@@ -1,0 +1,531 @@
+// The transaction engine against an instrument scripted in the test, on the fake clock.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "protocol/ScriptedInstrument.h"
+#include "protocol/TransactionEngine.h"
+
+namespace vantrel {
+namespace {
+
+using testing::DataBlocksOf;
+using testing::DecodeBlocks;
+using testing::SampleFile;
+using testing::ScriptedInstrument;
+using protocol::Bytes;
+using protocol::MessageKind;
+using Request = ScriptedInstrument::Request;
+
+// Close to the 32-bit wrap, so that most deadlines straddle it.
+constexpr std::uint32_t kNearWrap = 0xFFFFFFFFu - 700;
+
+class EngineTest : public ::testing::Test {
+ protected:
+  explicit EngineTest(std::uint32_t clockStart = kNearWrap) : clock(clockStart) {}
+
+  // Milliseconds from the last request to now.
+  std::uint64_t SinceLastRequest() const {
+    return clock.Passed() - instrument.Requests().back().time;
+  }
+  void ReplyOn(const std::string& request, Bytes reply, std::uint32_t delay = 0) {
+    instrument.OnRequest([this, request, reply, delay](const Request& r) {
+      if (r.name == request) instrument.Reply(reply, delay);
+    });
+  }
+
+  FakeClock clock;
+  ScriptedInstrument instrument{clock};
+  TransactionEngine engine{instrument, clock};
+};
+
+// --- Deadlines ---
+
+struct Deadline {
+  const char* operation;
+  std::function<int(TransactionEngine&)> run;
+  int expected;
+  std::uint64_t limit;  // milliseconds from the request that ends with no answer
+};
+
+class DeadlineTest : public EngineTest,
+                     public ::testing::WithParamInterface<std::tuple<Deadline, std::uint32_t>> {
+ protected:
+  DeadlineTest() : EngineTest(std::get<1>(GetParam())) {}
+};
+
+TEST_P(DeadlineTest, SilentInstrumentEndsTheTransactionOneMillisecondAfterItsLimit) {
+  const Deadline& deadline = std::get<0>(GetParam());
+  EXPECT_EQ(deadline.run(engine), deadline.expected);
+  EXPECT_EQ(SinceLastRequest(), deadline.limit + 1);
+}
+
+const Deadline kDeadlines[] = {
+    {"Probe", [](TransactionEngine& e) { return int(e.ProbeDevice(0, nullptr)); }, 0, 1000},
+    {"RemoteMode", [](TransactionEngine& e) { return int(e.EnterRemoteMode(0, nullptr)); }, 0, 2000},
+    {"CreateFolder", [](TransactionEngine& e) { return int(e.CreateCardFolder("0:\\D")); }, TxTimeout, 10000},
+    {"DeleteFile", [](TransactionEngine& e) { return int(e.DeleteFileOnCard("0:\\A")); }, TxTimeout, 2000},
+    {"Rename", [](TransactionEngine& e) { return int(e.RenameCardEntry("0:\\A", "0:\\B")); }, TxTimeout, 2000},
+    {"DeleteFolder", [](TransactionEngine& e) { return int(e.DeleteCardFolder("0:\\D")); }, TxTimeout, 2000},
+    {"ListFirst", [](TransactionEngine& e) { return int(e.ListFirst("0:")); }, TxTimeout, 2000},
+    {"ListNext", [](TransactionEngine& e) { return int(e.ListNext()); }, TxTimeout, 2000},
+    {"FreeSpace", [](TransactionEngine& e) { return int(e.QueryFreeSpace()); }, TxTimeout, 2000},
+    {"FileSize", [](TransactionEngine& e) { return int(e.QueryFileSize("0:\\A")); }, TxTimeout, 2000},
+    {"BeginTransmit", [](TransactionEngine& e) { return int(e.BeginTransmit(5, "0:\\A")); }, TxTimeout, 2000},
+    {"EndTransmit", [](TransactionEngine& e) { return int(e.EndTransmit()); }, TxTimeout, 60000},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    AcrossTheWrap, DeadlineTest,
+    ::testing::Combine(::testing::ValuesIn(kDeadlines), ::testing::Values(0u, kNearWrap, 0xFFFFFFFFu)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).operation) + "_" +
+             std::to_string(std::get<1>(info.param));
+    });
+
+TEST_F(EngineTest, RemoteModeQueryFollowsTheModeSetAfterHalfASecond) {
+  EXPECT_FALSE(engine.EnterRemoteMode(2, nullptr));
+  ASSERT_EQ(instrument.RequestNames(), (std::vector<std::string>{"RemoteModeSet", "ModeQuery"}));
+  EXPECT_EQ(instrument.Requests()[0].bytes, protocol::BuildRemoteModeSet(2, 1));
+  EXPECT_EQ(instrument.Requests()[1].time - instrument.Requests()[0].time, 500u);
+}
+
+// --- HsWait extends the deadline of the two handshakes by 10 s each ---
+
+struct WaitCase {
+  const char* name;
+  bool endTransmit;
+  std::vector<std::pair<std::uint32_t, MessageKind>> replies;  // delay after the request
+  int expected;
+  std::uint64_t endsAt;  // milliseconds after the request
+};
+
+class HsWaitTest : public EngineTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(HsWaitTest, ExtendsTheLimit) {
+  const WaitCase& c = GetParam();
+  instrument.OnRequest([&](const Request&) {
+    for (auto [delay, kind] : c.replies) instrument.Reply(protocol::BuildHandshake(kind, 0), delay);
+  });
+  TxResult result = c.endTransmit ? engine.EndTransmit() : engine.BeginTransmit(1, "0:\\A.MID");
+  EXPECT_EQ(result, c.expected);
+  EXPECT_EQ(SinceLastRequest(), c.endsAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handshakes, HsWaitTest,
+    ::testing::Values(
+        WaitCase{"BeginWaitAt1900", false, {{1900, MessageKind::HsWait}}, TxTimeout, 12001},
+        WaitCase{"BeginWaitThenReady", false,
+                 {{1900, MessageKind::HsWait}, {11999, MessageKind::HsReady}}, TxOk, 11999},
+        WaitCase{"BeginReadyTooLate", false,
+                 {{1900, MessageKind::HsWait}, {12002, MessageKind::HsReady}}, TxTimeout, 12001},
+        WaitCase{"BeginCancelled", false, {{10, MessageKind::HsCancel}}, TxRefused, 10},
+        WaitCase{"EndTwoWaits", true,
+                 {{100, MessageKind::HsWait}, {200, MessageKind::HsWait}}, TxTimeout, 80001},
+        WaitCase{"EndWaitThenComplete", true,
+                 {{59000, MessageKind::HsWait}, {65000, MessageKind::HsComplete}}, TxOk, 65000},
+        WaitCase{"EndResend", true, {{5, MessageKind::HsReady}}, TxResend, 5},
+        WaitCase{"EndAborted", true, {{5, MessageKind::HsAbort}}, TxRefused, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Command replies ---
+
+struct ReplyCase {
+  const char* name;
+  std::function<int(TransactionEngine&)> run;
+  Bytes reply;
+  int expected;
+};
+
+class CommandReplyTest : public EngineTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(CommandReplyTest, EndsWithTheResultTheReplyCalledFor) {
+  instrument.OnRequest([&](const Request&) { instrument.Reply(GetParam().reply, 3); });
+  EXPECT_EQ(GetParam().run(engine), GetParam().expected);
+}
+
+std::function<int(TransactionEngine&)> Create() {
+  return [](TransactionEngine& e) { return int(e.CreateCardFolder("0:\\D")); };
+}
+std::function<int(TransactionEngine&)> List() {
+  return [](TransactionEngine& e) { return int(e.ListFirst("0:")); };
+}
+std::function<int(TransactionEngine&)> FreeSpace() {
+  return [](TransactionEngine& e) { return int(e.QueryFreeSpace()); };
+}
+std::function<int(TransactionEngine&)> FileSize() {
+  return [](TransactionEngine& e) { return int(e.QueryFileSize("0:\\A")); };
+}
+
+Bytes Cut(Bytes message, std::size_t length) {
+  message.resize(length);
+  return message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CommandReplyTest,
+    ::testing::Values(
+        ReplyCase{"CreateAck", Create(), protocol::BuildCommandAck(0), TxOk},
+        ReplyCase{"CreateNak", Create(), protocol::BuildCommandNak(0), TxRefused},
+        ReplyCase{"AckFromAnotherDeviceNumber", Create(), protocol::BuildCommandAck(9), TxOk},
+        ReplyCase{"ListEntry", List(), protocol::BuildListReply(0, true, 0, 5, "A.MID"), TxOk},
+        ReplyCase{"ListNak", List(), protocol::BuildCommandNak(0), TxRefused},
+        // An acknowledgement carries no entry: the listing ends.
+        ReplyCase{"ListAck", List(), protocol::BuildCommandAck(0), TxRefused},
+        ReplyCase{"ListNextReplyToListFirst", List(), protocol::BuildListReply(0, false, 0, 5, "A"),
+                  TxTimeout},
+        ReplyCase{"ListReplyWithoutSize", List(),
+                  Cut(protocol::BuildListReply(0, true, 0, 5, "A"), 9), TxTimeout},
+        ReplyCase{"FreeSpaceReply", FreeSpace(), protocol::BuildFreeSpaceReply(0, 1234), TxOk},
+        ReplyCase{"FreeSpaceAck", FreeSpace(), protocol::BuildCommandAck(0), TxRefused},
+        ReplyCase{"FileSizeReply", FileSize(), protocol::BuildFileSizeReply(0, 77), TxOk},
+        ReplyCase{"FileSizeAnsweredByWait", FileSize(), protocol::BuildHandshake(MessageKind::HsWait, 0),
+                  TxRefused},
+        ReplyCase{"FileSizeReplyCutBeforeTheSize", FileSize(),
+                  Cut(protocol::BuildFileSizeReply(0, 77), 9), TxRefused}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, ListRepliesHandBackTheirEntry) {
+  instrument.OnRequest([&](const Request& r) {
+    if (r.name == "ListFirst") instrument.Reply(protocol::BuildListReply(0, true, 0x11, 0x0FFFFFFF, "0:\\DIR\\A.MID"));
+  });
+  protocol::ListEntry entry;
+  ASSERT_EQ(engine.ListFirst("0:\\DIR", &entry), TxOk);
+  EXPECT_EQ(entry.name, "A.MID");
+  EXPECT_EQ(entry.size, 0x0FFFFFFFu);
+  EXPECT_EQ(entry.attribute, 0x11);
+  EXPECT_EQ(instrument.Requests()[0].bytes, protocol::BuildListFirstRequest(0, "0:\\DIR"));
+}
+
+// An acknowledgement must not hand back the previous reply's values as new ones: a listing
+// would repeat its last entry for ever and a free-space query would report a file's size.
+TEST_F(EngineTest, AcknowledgementNeverHandsBackAnEarlierReplysValues) {
+  instrument.OnRequest([&](const Request& r) {
+    if (r.name == "ListFirst") instrument.Reply(protocol::BuildListReply(0, true, 0, 5, "A.MID"));
+    if (r.name == "FileSize") instrument.Reply(protocol::BuildFileSizeReply(0, 999));
+    if (r.name == "ListNext" || r.name == "FreeSpace") instrument.Reply(protocol::BuildCommandAck(0));
+  });
+  protocol::ListEntry entry;
+  ASSERT_EQ(engine.ListFirst("0:", &entry), TxOk);
+  protocol::ListEntry next{0x7F, 42, "untouched"};
+  EXPECT_EQ(engine.ListNext(&next), TxRefused);
+  EXPECT_EQ(next.name, "untouched");
+
+  ASSERT_EQ(engine.QueryFileSize("0:\\A.MID"), TxOk);
+  std::uint32_t freeBytes = 7;
+  EXPECT_EQ(engine.QueryFreeSpace(&freeBytes), TxRefused);
+  EXPECT_EQ(freeBytes, 7u);
+}
+
+TEST_F(EngineTest, LateAcknowledgementEndsTheNextCommandAtOnce) {
+  instrument.Reply(protocol::BuildCommandAck(0));  // arrives while no transaction runs
+  EXPECT_EQ(engine.DeleteFileOnCard("0:\\A.MID"), TxOk);
+  EXPECT_EQ(SinceLastRequest(), 0u);
+}
+
+TEST_F(EngineTest, ModeAnswerWithTheWrongLastByteIsNoAnswer) {
+  Bytes wrong = protocol::BuildModeReadyReply(0);
+  wrong[7] = 0x00;
+  ReplyOn("ModeQuery", wrong, 5);
+  EXPECT_FALSE(engine.EnterRemoteMode(0, nullptr));
+  EXPECT_EQ(SinceLastRequest(), 2001u);
+}
+
+TEST_F(EngineTest, ProbeAnsweredFromAnyDeviceNumber) {
+  ReplyOn("Probe", protocol::BuildProbeReply(5, 1, 2), 300);
+  EXPECT_TRUE(engine.ProbeDevice(5, nullptr));
+  EXPECT_EQ(SinceLastRequest(), 300u);
+  Bytes notOurs = protocol::BuildProbeReply(0);
+  notOurs[2] = 0x40;
+  ReplyOn("Probe", notOurs, 300);
+  EXPECT_FALSE(engine.ProbeDevice(0, nullptr));
+}
+
+TEST_F(EngineTest, SendingRetriesWhileTheLibraryIsBusyAndGivesUpAfterTwoSeconds) {
+  instrument.refuseDumps = 3;
+  ReplyOn("DeleteFile", protocol::BuildCommandAck(0));
+  EXPECT_EQ(engine.DeleteFileOnCard("0:\\A"), TxOk);
+  EXPECT_EQ(clock.Passed(), 3u);
+
+  instrument.refuseAllDumps = true;
+  const std::uint64_t before = clock.Passed();
+  EXPECT_EQ(engine.DeleteFileOnCard("0:\\A"), TxSendFailed);
+  EXPECT_EQ(clock.Passed() - before, kSendRetryLimit + 1);
+}
+
+TEST_F(EngineTest, RequestsCarryTheDeviceNumberFound) {
+  engine.SetDeviceNumber(3);
+  engine.DeleteCardFolder("0:\\D");
+  EXPECT_EQ(instrument.Requests()[0].bytes, protocol::BuildDeleteFolderRequest(3, "0:\\D"));
+  EXPECT_EQ(instrument.Requests()[0].bytes[2], 0x53);
+}
+
+// --- Receiving files ---
+
+class ReceiveTest : public EngineTest {
+ protected:
+  // The instrument announces `announced` bytes and, after HsReady, sends `blocks` one
+  // millisecond apart, then `end` (if any).
+  void Serve(std::uint32_t announced, std::vector<Bytes> blocks,
+             std::optional<MessageKind> end = MessageKind::HsEnd) {
+    instrument.OnRequest([=, this](const Request& r) {
+      if (r.name == "FileSize") instrument.Reply(protocol::BuildFileSizeReply(0, announced), 1);
+      if (r.name != "HsReady") return;
+      std::uint32_t delay = 1;
+      for (const Bytes& block : blocks) instrument.Reply(block, delay++);
+      if (end) instrument.Reply(protocol::BuildHandshake(*end, 0), delay);
+    });
+  }
+  TxResult Receive(Bytes& destination) { return engine.ReceiveFile("0:\\F.MID", destination); }
+};
+
+class ReceiveSizeTest : public ReceiveTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ReceiveSizeTest, ArrivesByteForByte) {
+  const Bytes file = SampleFile(GetParam());
+  Serve(static_cast<std::uint32_t>(file.size()), DataBlocksOf(file));
+  Bytes destination(file.size());
+  ASSERT_EQ(Receive(destination), TxOk);
+  EXPECT_EQ(destination, file);
+  EXPECT_EQ(engine.Progress().currentFileBytes.load(), file.size());
+  std::vector<std::string> expected{"FileSize", "HsReady", "HsComplete"};
+  if (file.empty()) expected = {"FileSize", "HsComplete"};
+  EXPECT_EQ(instrument.RequestNames(), expected);
+  EXPECT_EQ(engine.Type(), TxIdle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReceiveSizeTest, ::testing::Values(0, 1, 210, 211, 100000));
+
+TEST_F(ReceiveTest, SizeDifferentFromTheListingIsRefusedWithoutAnotherMessage) {
+  Serve(999, {});
+  Bytes destination(1000);
+  EXPECT_EQ(Receive(destination), TxRefused);
+  EXPECT_EQ(instrument.RequestNames(), (std::vector<std::string>{"FileSize"}));
+}
+
+TEST_F(ReceiveTest, FileThatEndsShortIsNoSuccess) {
+  const Bytes file = SampleFile(400);
+  Serve(500, DataBlocksOf(file));
+  Bytes destination(500);
+  EXPECT_EQ(Receive(destination), TxRefused);
+  EXPECT_EQ(instrument.RequestNames().back(), "HsAbort");
+}
+
+struct BadBlock {
+  const char* name;
+  std::function<void(std::vector<Bytes>&)> spoil;
+};
+
+class BadBlockTest : public ReceiveTest, public ::testing::WithParamInterface<BadBlock> {};
+
+TEST_P(BadBlockTest, EndsTheReceiveWithAnAbort) {
+  const Bytes file = SampleFile(630);
+  std::vector<Bytes> blocks = DataBlocksOf(file);
+  GetParam().spoil(blocks);
+  Serve(630, blocks);
+  Bytes destination(630);
+  EXPECT_EQ(Receive(destination), TxRefused);
+  EXPECT_EQ(instrument.RequestNames(), (std::vector<std::string>{"FileSize", "HsReady", "HsAbort"}));
+  EXPECT_EQ(engine.Type(), TxIdle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadBlockTest,
+    ::testing::Values(
+        BadBlock{"PreviousBlockAgain", [](auto& b) { b[2] = b[1]; }},
+        BadBlock{"SkippedBlock", [](auto& b) { b.erase(b.begin() + 1); }},
+        BadBlock{"Checksum", [](auto& b) { b[1][b[1].size() - 2] ^= 0x01; }},
+        BadBlock{"DataByteChanged", [](auto& b) { b[1][20] ^= 0x04; }},
+        BadBlock{"Count", [](auto& b) { b[1][5] ^= 0x01; }},
+        BadBlock{"ByteLost", [](auto& b) { b[1].erase(b[1].begin() + 30); }},
+        BadBlock{"MoreThanAnnounced",
+                 [](auto& b) { b.push_back(protocol::BuildDataBlock(0, 3, SampleFile(1))); }},
+        BadBlock{"UnexpectedMessage", [](auto& b) { b[1] = protocol::BuildCommandAck(0); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReceiveTest, SilenceAfterSomeBlocksTimesOutAfterTwoSecondsAndAborts) {
+  const Bytes file = SampleFile(1000);
+  std::vector<Bytes> blocks = DataBlocksOf(file);
+  blocks.resize(2);
+  Serve(1000, blocks, std::nullopt);
+  Bytes destination(1000);
+  EXPECT_EQ(Receive(destination), TxTimeout);
+  EXPECT_EQ(instrument.RequestNames().back(), "HsAbort");
+  // The last block came 2 ms after HsReady; the silence counts from it.
+  const auto& requests = instrument.Requests();
+  EXPECT_EQ(requests.back().time - requests[1].time, 2u + 2001u);
+  EXPECT_EQ(engine.Progress().currentFileBytes.load(), 420u);
+}
+
+TEST_F(ReceiveTest, CancelStopsTheReceiveAndAborts) {
+  const Bytes file = SampleFile(5000);
+  Serve(5000, DataBlocksOf(file), std::nullopt);
+  clock.After(10, [&] { engine.CancelTransfer(); });
+  Bytes destination(5000);
+  EXPECT_EQ(Receive(destination), TxRefused);
+  EXPECT_EQ(instrument.RequestNames().back(), "HsAbort");
+  EXPECT_LE(clock.Passed(), 12u);
+}
+
+// --- Transmitting files ---
+
+class TransmitTest : public EngineTest {
+ protected:
+  TransmitTest() {
+    instrument.OnRequest([this](const Request& r) { Answer(r); });
+  }
+  void Answer(const Request& r) {
+    if (r.name == "Transmit") instrument.Reply(protocol::BuildHandshake(MessageKind::HsReady, 0), 1);
+    if (r.name == "DataBlock" && onBlock) onBlock(++blocksSeen);
+    if (r.name == "HsEnd") {
+      MessageKind answer = resends-- > 0 ? MessageKind::HsReady : MessageKind::HsComplete;
+      instrument.Reply(protocol::BuildHandshake(answer, 0), 1);
+    }
+  }
+  std::vector<std::uint64_t> BlockTimes() const {
+    std::vector<std::uint64_t> times;
+    for (const auto& r : instrument.Requests())
+      if (r.name == "DataBlock") times.push_back(r.time);
+    return times;
+  }
+
+  int resends = 0;
+  int blocksSeen = 0;
+  std::function<void(int)> onBlock;  // called with the 1-based number of each block sent
+};
+
+class TransmitSizeTest : public TransmitTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(TransmitSizeTest, LeavesByteForByteInNumberedBlocks) {
+  const Bytes file = SampleFile(GetParam());
+  ASSERT_EQ(engine.TransmitFile("0:\\F.MID", file), TxOk);
+  EXPECT_EQ(DecodeBlocks(instrument.Requests()), file);
+  EXPECT_EQ(instrument.Count("DataBlock"), (file.size() + 209) / 210);
+  int i = 0;
+  for (const auto& r : instrument.Requests()) {
+    if (r.name == "DataBlock") EXPECT_EQ(r.bytes[8], (i++) & 0x7F);
+  }
+  EXPECT_EQ(instrument.Requests().front().bytes,
+            protocol::BuildTransmitRequest(0, static_cast<std::uint32_t>(file.size()), "0:\\F.MID"));
+  EXPECT_EQ(instrument.RequestNames().back(), "HsEnd");
+  EXPECT_EQ(engine.Progress().currentFileBytes.load(), file.size());
+  EXPECT_FALSE(engine.Progress().partiallyWritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TransmitSizeTest, ::testing::Values(0, 1, 210, 211, 100000));
+
+TEST_F(TransmitTest, ResendStartsAgainFromBlockZeroWithoutANewRequest) {
+  resends = 1;
+  const Bytes file = SampleFile(500);
+  ASSERT_EQ(engine.TransmitFile("0:\\F.MID", file), TxOk);
+  EXPECT_EQ(instrument.RequestNames(),
+            (std::vector<std::string>{"Transmit", "DataBlock", "DataBlock", "DataBlock", "HsEnd",
+                                      "DataBlock", "DataBlock", "DataBlock", "HsEnd"}));
+  EXPECT_EQ(instrument.Requests()[5].bytes[8], 0);
+  EXPECT_EQ(engine.Progress().currentFileBytes.load(), 500u);
+}
+
+struct PacingCase {
+  std::uint32_t intervalByteCount;
+  std::uint32_t intervalTime;
+  std::size_t fileSize;
+  std::vector<std::uint64_t> gaps;  // pause before each block after the first
+};
+
+class PacingTest : public TransmitTest, public ::testing::WithParamInterface<PacingCase> {};
+
+TEST_P(PacingTest, PausesBeforeTheBlocksThatPassTheByteCount) {
+  const PacingCase& c = GetParam();
+  engine.SetPacing(c.intervalTime, c.intervalByteCount);
+  ASSERT_EQ(engine.TransmitFile("0:\\F.MID", SampleFile(c.fileSize)), TxOk);
+  std::vector<std::uint64_t> times = BlockTimes();
+  std::vector<std::uint64_t> gaps;
+  for (std::size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
+  EXPECT_EQ(gaps, c.gaps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, PacingTest,
+    ::testing::Values(
+        // Full blocks count 254 bytes: with 600 the third, fifth, seventh ... block waits.
+        PacingCase{600, 100, 7 * 210, {0, 100, 0, 100, 0, 100}},
+        // The defaults: every block after the first waits.
+        PacingCase{256, 100, 4 * 210, {100, 100, 100}},
+        // A short last block still counts its bytes.
+        PacingCase{600, 100, 2 * 210 + 1, {0, 100}},
+        PacingCase{256, 0, 3 * 210, {0, 0}},
+        PacingCase{100000, 100, 5 * 210, {0, 0, 0, 0}}));
+
+TEST_F(TransmitTest, WaitThenReadyNineSecondsLaterResumes) {
+  onBlock = [&](int n) {
+    if (n != 2) return;
+    instrument.Reply(protocol::BuildHandshake(MessageKind::HsWait, 0));
+    instrument.Reply(protocol::BuildHandshake(MessageKind::HsReady, 0), 9000);
+  };
+  engine.SetPacing(0, 256);
+  ASSERT_EQ(engine.TransmitFile("0:\\F.MID", SampleFile(1000)), TxOk);
+  std::vector<std::uint64_t> times = BlockTimes();
+  EXPECT_EQ(times[2] - times[1], 9000u);
+}
+
+TEST_F(TransmitTest, WaitWithoutReadyTimesOutAfterTenSeconds) {
+  onBlock = [&](int n) {
+    if (n == 2) instrument.Reply(protocol::BuildHandshake(MessageKind::HsWait, 0));
+  };
+  EXPECT_EQ(engine.TransmitFile("0:\\F.MID", SampleFile(1000)), TxTimeout);
+  EXPECT_EQ(instrument.Count("DataBlock"), 2u);
+  EXPECT_EQ(SinceLastRequest(), 10001u);
+  EXPECT_FALSE(engine.Progress().partiallyWritten);
+}
+
+TEST_F(TransmitTest, InstrumentStoppingTheSendIsARefusal) {
+  onBlock = [&](int n) {
+    if (n == 3) instrument.Reply(protocol::BuildHandshake(MessageKind::HsAbort, 0));
+  };
+  EXPECT_EQ(engine.TransmitFile("0:\\F.MID", SampleFile(2000)), TxRefused);
+  EXPECT_EQ(instrument.Count("DataBlock"), 3u);
+  EXPECT_FALSE(engine.Progress().partiallyWritten);
+}
+
+TEST_F(TransmitTest, CancelMarksTheCardFileAsPartlyWritten) {
+  onBlock = [&](int n) {
+    if (n == 2) engine.CancelTransfer();
+  };
+  EXPECT_EQ(engine.TransmitFile("0:\\SONGS\\F.MID", SampleFile(2000)), TxRefused);
+  EXPECT_EQ(instrument.Count("DataBlock"), 2u);
+  EXPECT_TRUE(engine.Progress().partiallyWritten);
+  EXPECT_EQ(engine.Progress().partiallyWrittenPath, "0:\\SONGS\\F.MID");
+}
+
+TEST_F(TransmitTest, CancelDuringAWaitEndsItAtOnce) {
+  onBlock = [&](int n) {
+    if (n == 1) instrument.Reply(protocol::BuildHandshake(MessageKind::HsWait, 0));
+  };
+  clock.After(3000, [&] { engine.CancelTransfer(); });
+  EXPECT_EQ(engine.TransmitFile("0:\\F.MID", SampleFile(2000)), TxRefused);
+  EXPECT_EQ(clock.Passed(), 3000u);
+}
+
+TEST_F(TransmitTest, SendFailureMidwayMarksTheCardFileAsPartlyWritten) {
+  onBlock = [&](int n) {
+    if (n == 2) instrument.refuseAllDumps = true;
+  };
+  EXPECT_EQ(engine.TransmitFile("0:\\F.MID", SampleFile(2000)), TxSendFailed);
+  EXPECT_TRUE(engine.Progress().partiallyWritten);
+}
+
+TEST_F(TransmitTest, RefusedRequestSendsNoBlock) {
+  instrument.OnRequest([&](const Request& r) {
+    if (r.name == "Transmit") instrument.Reply(protocol::BuildHandshake(MessageKind::HsCancel, 0), 1);
+  });
+  EXPECT_EQ(engine.TransmitFile("0:\\F.MID", SampleFile(300)), TxRefused);
+  EXPECT_EQ(instrument.RequestNames(), (std::vector<std::string>{"Transmit"}));
+  EXPECT_FALSE(engine.Progress().partiallyWritten);
+}
+
+}  // namespace
+}  // namespace vantrel
