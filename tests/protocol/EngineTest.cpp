@@ -161,8 +161,10 @@ std::function<int(TransactionEngine&)> FileSize() {
   return [](TransactionEngine& e) { return int(e.QueryFileSize("0:\\A")); };
 }
 
+// The message ended early: its first `length` - 1 bytes, then F7.
 Bytes Cut(Bytes message, std::size_t length) {
-  message.resize(length);
+  message.resize(length - 1);
+  message.push_back(protocol::kSysExEnd);
   return message;
 }
 
@@ -179,14 +181,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ListNextReplyToListFirst", List(), protocol::BuildListReply(0, false, 0, 5, "A"),
                   TxTimeout},
         ReplyCase{"ListReplyWithoutSize", List(),
-                  Cut(protocol::BuildListReply(0, true, 0, 5, "A"), 9), TxTimeout},
+                  Cut(protocol::BuildListReply(0, true, 0, 5, "A"), 11), TxTimeout},
         ReplyCase{"FreeSpaceReply", FreeSpace(), protocol::BuildFreeSpaceReply(0, 1234), TxOk},
         ReplyCase{"FreeSpaceAck", FreeSpace(), protocol::BuildCommandAck(0), TxRefused},
         ReplyCase{"FileSizeReply", FileSize(), protocol::BuildFileSizeReply(0, 77), TxOk},
         ReplyCase{"FileSizeAnsweredByWait", FileSize(), protocol::BuildHandshake(MessageKind::HsWait, 0),
                   TxRefused},
         ReplyCase{"FileSizeReplyCutBeforeTheSize", FileSize(),
-                  Cut(protocol::BuildFileSizeReply(0, 77), 9), TxRefused}),
+                  Cut(protocol::BuildFileSizeReply(0, 77), 10), TxRefused}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, ListRepliesHandBackTheirEntry) {
@@ -407,7 +409,9 @@ TEST_P(TransmitSizeTest, LeavesByteForByteInNumberedBlocks) {
   EXPECT_EQ(instrument.Count("DataBlock"), (file.size() + 209) / 210);
   int i = 0;
   for (const auto& r : instrument.Requests()) {
-    if (r.name == "DataBlock") EXPECT_EQ(r.bytes[8], (i++) & 0x7F);
+    if (r.name == "DataBlock") {
+      EXPECT_EQ(r.bytes[8], (i++) & 0x7F);
+    }
   }
   EXPECT_EQ(instrument.Requests().front().bytes,
             protocol::BuildTransmitRequest(0, static_cast<std::uint32_t>(file.size()), "0:\\F.MID"));
@@ -456,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The defaults: every block after the first waits.
         PacingCase{256, 100, 4 * 210, {100, 100, 100}},
         // A short last block still counts its bytes.
-        PacingCase{600, 100, 2 * 210 + 1, {0, 100}},
+        PacingCase{520, 100, 2 * 210 + 1, {0, 100}},
         PacingCase{256, 0, 3 * 210, {0, 0}},
         PacingCase{100000, 100, 5 * 210, {0, 0, 0, 0}}));
 

@@ -1,0 +1,311 @@
+// The card operations against a card scripted in the test, on the fake clock.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "card/CardOperations.h"
+#include "protocol/ScriptedInstrument.h"
+#include "shell/ScriptedUserInterface.h"
+
+namespace vantrel {
+namespace {
+
+using testing::ScriptedInstrument;
+using protocol::Bytes;
+using protocol::MessageKind;
+using Request = ScriptedInstrument::Request;
+
+struct CardEntry {
+  std::string name;
+  std::uint8_t attribute = 0;
+  std::uint32_t size = 0;
+};
+
+// A card as the instrument lists it: folder path -> entries in the card's own order. A folder
+// that is not in the map is refused. Changes are answered by `changes` (Ack or Nak).
+class ScriptedCard {
+ public:
+  explicit ScriptedCard(ScriptedInstrument& instrument) : instrument_(instrument) {
+    instrument_.OnRequest([this](const Request& r) { Answer(r); });
+  }
+
+  std::map<std::string, std::vector<CardEntry>> folders;
+  bool acceptChanges = true;
+  bool endListingWithAck = false;
+  std::vector<std::vector<std::string>> changePaths;  // paths of each change request
+
+ private:
+  void Answer(const Request& r) {
+    if (r.name == "ListFirst") {
+      auto paths = protocol::RequestPaths(MessageKind::ListFirstRequest, r.bytes);
+      std::string pattern = paths ? paths->front() : "";
+      EXPECT_TRUE(pattern.ends_with("\\*")) << pattern;
+      listing_ = folders.find(pattern.substr(0, pattern.size() - 2));
+      next_ = 0;
+      SendEntry(true);
+    } else if (r.name == "ListNext") {
+      SendEntry(false);
+    } else if (r.name == "Rename" || r.name == "CreateFolder" || r.name == "DeleteFile" ||
+               r.name == "DeleteFolder") {
+      MessageKind kind = r.name == "Rename"         ? MessageKind::RenameRequest
+                         : r.name == "CreateFolder" ? MessageKind::CreateFolderRequest
+                         : r.name == "DeleteFile"   ? MessageKind::DeleteFileRequest
+                                                    : MessageKind::DeleteFolderRequest;
+      changePaths.push_back(protocol::RequestPaths(kind, r.bytes).value_or(std::vector<std::string>{}));
+      changePaths.back().insert(changePaths.back().begin(), r.name);
+      instrument_.Reply(acceptChanges ? protocol::BuildCommandAck(0) : protocol::BuildCommandNak(0), 2);
+    }
+  }
+  void SendEntry(bool first) {
+    if (listing_ == folders.end() || next_ >= listing_->second.size()) {
+      instrument_.Reply(endListingWithAck ? protocol::BuildCommandAck(0) : protocol::BuildCommandNak(0), 1);
+      return;
+    }
+    const CardEntry& e = listing_->second[next_++];
+    instrument_.Reply(protocol::BuildListReply(0, first, e.attribute, e.size, e.name), 1);
+  }
+
+  ScriptedInstrument& instrument_;
+  std::map<std::string, std::vector<CardEntry>>::iterator listing_ = folders.end();
+  std::size_t next_ = 0;
+};
+
+class CardOperationsTest : public ::testing::Test {
+ protected:
+  CardOperationsTest() {
+    card.folders["0:"] = {{"SONGS", 0x10, 0}, {"dir", 0x10, 0}, {"B.MID", 0, 20}, {"A.MID", 0x01, 10}};
+    card.folders["0:\\SONGS"] = {{".", 0x10, 0}, {"..", 0x10, 0}, {"OLD", 0x10, 0}, {"X.MID", 0, 5}};
+    card.folders["0:\\SONGS\\OLD"] = {{"0:\\SONGS\\OLD\\Y.MID", 0, 7}};
+  }
+
+  std::vector<std::string> Names(NameTreeNode* folder) const {
+    std::vector<std::string> names;
+    for (auto* n = tree.FirstChild(folder); n != nullptr; n = tree.NextSibling(n))
+      names.emplace_back(tree.Name(n));
+    return names;
+  }
+  std::vector<std::string> ListedPatterns() const {
+    std::vector<std::string> patterns;
+    for (const auto& r : instrument.Requests()) {
+      if (r.name == "ListFirst")
+        patterns.push_back(protocol::RequestPaths(MessageKind::ListFirstRequest, r.bytes)->front());
+    }
+    return patterns;
+  }
+
+  FakeClock clock;
+  ScriptedInstrument instrument{clock};
+  TransactionEngine engine{instrument, clock};
+  ScriptedCard card{instrument};
+  ScriptedUserInterface ui;
+  CCardFolderTree tree;
+  CardOperations operations{tree, engine, ui};
+};
+
+TEST_F(CardOperationsTest, ListingFillsTheFolderInOrderAndMarksItListed) {
+  operations.ListFolder(nullptr);
+  EXPECT_EQ(Names(tree.CardRoot()), (std::vector<std::string>{"dir", "SONGS", "A.MID", "B.MID"}));
+  EXPECT_EQ(tree.GetNodeKind(tree.CardRoot()), kCardRootListed);
+  NameTreeNode* a = operations.FindNodeByPath("0:\\A.MID");
+  EXPECT_TRUE(tree.IsReadOnly(a));
+  EXPECT_EQ(tree.GetEntrySize(a), 10);
+  EXPECT_TRUE(tree.CheckInvariants());
+}
+
+TEST_F(CardOperationsTest, ListingSkipsDotEntriesAndCutsPaths) {
+  operations.ListFolder(nullptr);
+  NameTreeNode* songs = operations.FindNodeByPath("0:\\SONGS");
+  operations.ListFolder(songs);
+  EXPECT_EQ(Names(songs), (std::vector<std::string>{"OLD", "X.MID"}));
+  EXPECT_EQ(tree.GetNodeKind(songs), kFolderListed);
+  EXPECT_EQ(tree.Value(songs) >> 16, 0x10u);
+  NameTreeNode* old = operations.FindNodeByPath("0:\\SONGS\\OLD");
+  operations.ListFolder(old);
+  EXPECT_EQ(Names(old), std::vector<std::string>{"Y.MID"});
+}
+
+TEST_F(CardOperationsTest, RefusedListingLeavesTheFolderEmptyAndListedOnce) {
+  card.folders.clear();
+  operations.ListFolder(nullptr);
+  EXPECT_TRUE(Names(tree.CardRoot()).empty());
+  EXPECT_EQ(tree.GetNodeKind(tree.CardRoot()), kCardRootListed);
+  const std::size_t sent = instrument.Requests().size();
+  operations.ListFolder(nullptr);
+  EXPECT_EQ(instrument.Requests().size(), sent);
+}
+
+TEST_F(CardOperationsTest, ListingThatStopsKeepsWhatArrived) {
+  instrument.OnRequest([&](const Request& r) {
+    if (r.name == "ListFirst") instrument.Reply(protocol::BuildListReply(0, true, 0, 1, "A.MID"), 1);
+  });  // ListNext goes unanswered
+  operations.ListFolder(nullptr);
+  EXPECT_EQ(Names(tree.CardRoot()), std::vector<std::string>{"A.MID"});
+  EXPECT_EQ(tree.GetNodeKind(tree.CardRoot()), kCardRootListed);
+  EXPECT_EQ(clock.Passed(), 1u + 2001u);
+}
+
+TEST_F(CardOperationsTest, ListingEndedByAnAcknowledgementDoesNotRepeatItsLastEntry) {
+  card.endListingWithAck = true;
+  operations.ListFolder(nullptr);
+  EXPECT_EQ(Names(tree.CardRoot()).size(), 4u);
+}
+
+TEST_F(CardOperationsTest, OpenPathListsEveryFolderAlongThePath) {
+  NameTreeNode* old = operations.OpenPath("0:\\SONGS\\OLD");
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(tree.GetNodePath(old), "0:\\SONGS\\OLD");
+  EXPECT_EQ(ListedPatterns(), (std::vector<std::string>{"0:\\*", "0:\\SONGS\\*", "0:\\SONGS\\OLD\\*"}));
+  EXPECT_EQ(ui.Events(), (std::vector<std::string>{"busy begin", "busy end"}));
+}
+
+TEST_F(CardOperationsTest, OpenPathOfTheRootListsItAndReturnsIt) {
+  EXPECT_EQ(operations.OpenPath("0:"), tree.CardRoot());
+  EXPECT_EQ(ListedPatterns(), std::vector<std::string>{"0:\\*"});
+}
+
+TEST_F(CardOperationsTest, OpenPathStartsAfreshFromTheCardRoot) {
+  operations.OpenPath("0:\\SONGS");
+  card.folders["0:"].push_back({"NEW.MID", 0, 1});
+  operations.OpenPath("0:\\SONGS");
+  EXPECT_NE(operations.FindNodeByPath("0:\\NEW.MID"), nullptr);
+  EXPECT_EQ(ListedPatterns().size(), 4u);
+}
+
+struct PathCase {
+  const char* path;
+  bool opened;  // OpenPath finds it (letter case counts)
+  bool found;   // FindNodeByPath finds it after the root is listed (letter case ignored)
+};
+
+class PathTest : public CardOperationsTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(PathTest, OpenPathMatchesCaseWhereFindNodeByPathDoesNot) {
+  EXPECT_EQ(operations.OpenPath(GetParam().path) != nullptr, GetParam().opened);
+  EXPECT_EQ(ui.BusyDepth(), 0);
+  CCardFolderTree fresh;
+  CardOperations other{fresh, engine, ui};
+  other.ListFolder(nullptr);
+  EXPECT_EQ(other.FindNodeByPath(GetParam().path) != nullptr, GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PathTest,
+                         ::testing::Values(PathCase{"0:\\DIR", false, true},
+                                           PathCase{"0:\\dir", true, true},
+                                           PathCase{"0:\\songs", false, true},
+                                           PathCase{"0:\\A.MID", false, true},  // a file, not a folder
+                                           PathCase{"0:\\NONE", false, false},
+                                           PathCase{"0:\\", false, false},
+                                           PathCase{"", false, false},
+                                           PathCase{"1:", false, false}));
+
+TEST_F(CardOperationsTest, FindNodeByPathNeverAsksTheCard) {
+  EXPECT_EQ(operations.FindNodeByPath("0:"), tree.CardRoot());
+  EXPECT_EQ(operations.FindNodeByPath("0:\\SONGS"), nullptr);
+  EXPECT_TRUE(instrument.Requests().empty());
+}
+
+TEST_F(CardOperationsTest, RenameSendsBothPathsAndRenamesInPlace) {
+  operations.OpenPath("0:\\SONGS");
+  NameTreeNode* x = operations.FindNodeByPath("0:\\SONGS\\X.MID");
+  ASSERT_TRUE(operations.RenameEntry(x, "A.MID"));
+  EXPECT_EQ(card.changePaths.back(),
+            (std::vector<std::string>{"Rename", "0:\\SONGS\\X.MID", "0:\\SONGS\\A.MID"}));
+  EXPECT_EQ(Names(operations.FindNodeByPath("0:\\SONGS")), (std::vector<std::string>{"OLD", "A.MID"}));
+
+  card.acceptChanges = false;
+  EXPECT_FALSE(operations.RenameEntry(x, "B.MID"));
+  EXPECT_EQ(tree.Name(x), "A.MID");
+}
+
+TEST_F(CardOperationsTest, CreateFolderAddsAnUnlistedFolderInOrder) {
+  operations.OpenPath("0:");
+  NameTreeNode* made = operations.CreateFolder(tree.CardRoot(), "MIDI");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(card.changePaths.back(), (std::vector<std::string>{"CreateFolder", "0:\\MIDI"}));
+  EXPECT_EQ(tree.GetNodeKind(made), kFolderUnlisted);
+  EXPECT_EQ(tree.Value(made) >> 16, 0x10u);
+  EXPECT_EQ(Names(tree.CardRoot()), (std::vector<std::string>{"dir", "MIDI", "SONGS", "A.MID", "B.MID"}));
+  EXPECT_EQ(ui.BusyDepth(), 0);
+  EXPECT_TRUE(tree.CheckInvariants());
+}
+
+TEST_F(CardOperationsTest, RefusedChangesLeaveTheModelAlone) {
+  operations.OpenPath("0:");
+  card.acceptChanges = false;
+  EXPECT_EQ(operations.CreateFolder(tree.CardRoot(), "MIDI"), nullptr);
+  NameTreeNode* a = operations.FindNodeByPath("0:\\A.MID");
+  EXPECT_FALSE(operations.DeleteEntry(a));
+  EXPECT_EQ(Names(tree.CardRoot()).size(), 4u);
+}
+
+TEST_F(CardOperationsTest, DeleteSendsTheRequestOfTheEntrysKind) {
+  operations.OpenPath("0:\\SONGS");
+  ASSERT_TRUE(operations.DeleteEntry(operations.FindNodeByPath("0:\\B.MID")));
+  ASSERT_TRUE(operations.DeleteEntry(operations.FindNodeByPath("0:\\SONGS")));
+  EXPECT_EQ(card.changePaths, (std::vector<std::vector<std::string>>{{"DeleteFile", "0:\\B.MID"},
+                                                                     {"DeleteFolder", "0:\\SONGS"}}));
+  EXPECT_EQ(Names(tree.CardRoot()), (std::vector<std::string>{"dir", "A.MID"}));
+  EXPECT_TRUE(tree.CheckInvariants());
+}
+
+struct LimitCase {
+  const char* name;
+  std::function<void(CardOperations&, CCardFolderTree&)> run;
+  std::uint64_t limit;
+};
+
+class CardLimitTest : public CardOperationsTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(CardLimitTest, WaitsForTheInstrumentAsLongAsTheOperationAllows) {
+  operations.OpenPath("0:");
+  instrument.OnRequest(nullptr);
+  const std::uint64_t before = clock.Passed();
+  GetParam().run(operations, tree);
+  EXPECT_EQ(clock.Passed() - before, GetParam().limit + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, CardLimitTest,
+    ::testing::Values(
+        LimitCase{"CreateFolder", [](auto& o, auto& t) { o.CreateFolder(t.CardRoot(), "D"); }, 10000},
+        LimitCase{"Delete", [](auto& o, auto& t) { o.DeleteEntry(t.FirstChild(t.CardRoot())); }, 2000},
+        LimitCase{"Rename", [](auto& o, auto& t) { o.RenameEntry(t.FirstChild(t.CardRoot()), "X"); }, 2000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NameCase {
+  const char* name;
+  bool file;
+  bool folder;
+};
+
+class CardNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(CardNameTest, FollowsTheCardsNameRules) {
+  EXPECT_EQ(IsValidFileName(GetParam().name), GetParam().file) << GetParam().name;
+  EXPECT_EQ(IsValidFolderName(GetParam().name), GetParam().folder) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CardNameTest,
+                         ::testing::Values(NameCase{"SONG.MID", true, false},
+                                           NameCase{"A", true, true},
+                                           NameCase{"A.", true, false},
+                                           NameCase{"", false, false},
+                                           NameCase{".MID", false, false},
+                                           NameCase{"A.B.C", false, false},
+                                           NameCase{"LONGNAME9.MID", false, false},
+                                           NameCase{"LONGNAM9", true, true},
+                                           NameCase{"SONG.MIDI", false, false},
+                                           NameCase{"A-B_C~1.TXT", true, false},
+                                           NameCase{"A B.TXT", false, false},
+                                           NameCase{"DIR.1", true, false},
+                                           NameCase{"$&#%'()-", true, true},
+                                           NameCase{"@_^{}~!", true, true},
+                                           NameCase{"A+B", false, false},
+                                           NameCase{"A\\B", false, false},
+                                           NameCase{"\xB1\xB2", false, false}));
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,107 @@
+#pragma once
+// The stand-in instrument as a child process serving a card folder over a virtual MIDI device
+// in a fresh device folder, for integration tests. Waiting for its socket watches the folder
+// (inotify) with a deadline; nothing sleeps for a fixed time.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace vantrel::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Waits until `file` exists, watching its folder; false once `timeoutMs` have passed.
+inline bool WaitForFile(const std::filesystem::path& file, int timeoutMs) {
+  int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watch < 0) return false;
+  ::inotify_add_watch(watch, file.parent_path().c_str(), IN_CREATE | IN_MOVED_TO);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool found = false;
+  for (;;) {
+    // Look after the watch is in place, so a creation in between is not missed.
+    if (std::filesystem::exists(file)) {
+      found = true;
+      break;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd descriptor{watch, POLLIN, 0};
+    if (::poll(&descriptor, 1, static_cast<int>(left.count())) > 0) {
+      char events[4096];
+      while (::read(watch, events, sizeof events) > 0) {
+      }
+    }
+  }
+  ::close(watch);
+  return found;
+}
+
+class StandInProcess {
+ public:
+  static std::filesystem::path Program() { return std::filesystem::path(VANTREL_BIN_DIR) / "vantrel-instrument"; }
+  static bool Available() {
+    return std::filesystem::exists(Program()) &&
+           std::filesystem::exists(std::filesystem::path(VANTREL_BIN_DIR) / "libPortlink.so");
+  }
+
+  // Starts `vantrel-instrument --card card --name name ...extra` with VANTREL_MIDI_DIR set to
+  // `deviceFolder`, and waits for its socket.
+  bool Start(const std::filesystem::path& deviceFolder, const std::filesystem::path& card,
+             const std::string& name, const std::vector<std::string>& extra = {}) {
+    ::setenv("VANTREL_MIDI_DIR", deviceFolder.c_str(), 1);
+    std::vector<std::string> arguments{Program().string(), "--card", card.string(), "--name", name};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+      pid_ = -1;
+      return false;
+    }
+    return WaitForFile(deviceFolder / (name + ".midi"), 10000);
+  }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  ~StandInProcess() { Stop(); }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+}  // namespace vantrel::testing
