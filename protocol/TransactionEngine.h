@@ -103,8 +103,6 @@ class TransactionEngine {
 
   PortLibrary& Port() { return port_; }
   Clock& GetClock() { return clock_; }
-  ReplyQueue& Replies() { return replies_; }
-  const TransactionState& State() const { return state_; }
   TransferProgress& Progress() { return progress_; }
   TransactionType Type() const { return type_; }
   int DeviceNumber() const { return deviceNumber_; }

@@ -23,32 +23,15 @@ namespace fs = std::filesystem;
 using protocol::Bytes;
 using testing::SampleFile;
 using testing::StandInProcess;
+using testing::SelectLastDevice;
 using testing::TemporaryFolder;
+using testing::WriteFile;
 
 constexpr const char* kInstrumentName = "TestInstrument";
 
 Bytes ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The virtual devices come after the system's own in both device lists, and the test's
-// device folder holds only the stand-in: its device is the last of each list.
-void SelectLastDevice(PortLibrary& port) {
-  for (std::int32_t kind : {PORTLINK_KIND_INPUT, PORTLINK_KIND_OUTPUT}) {
-    std::uint32_t last = 0;
-    for (std::uint32_t id = 0; id < 256; ++id) {
-      port.SetDeviceId(kind, id);
-      if (port.GetDeviceId(kind) != id) break;
-      last = id;
-    }
-    port.SetDeviceId(kind, last);
-  }
 }
 
 class EngineIntegrationTest : public ::testing::Test {

@@ -14,8 +14,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "protocol/PortBinding.h"
 
 extern char** environ;
 
@@ -66,12 +69,35 @@ inline bool WaitForFile(const std::filesystem::path& file, int timeoutMs) {
   return found;
 }
 
+inline void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The virtual devices come after the system's own in both device lists, and a test's device
+// folder holds only its stand-in: that device is the last of each list. A device id sticks only
+// when it is below the number of devices.
+inline void SelectLastDevice(PortLibrary& port) {
+  for (std::int32_t kind : {PORTLINK_KIND_INPUT, PORTLINK_KIND_OUTPUT}) {
+    std::uint32_t last = 0;
+    for (std::uint32_t id = 0; id < 256; ++id) {
+      port.SetDeviceId(kind, id);
+      if (port.GetDeviceId(kind) != id) break;
+      last = id;
+    }
+    port.SetDeviceId(kind, last);
+  }
+}
+
 class StandInProcess {
  public:
-  static std::filesystem::path Program() { return std::filesystem::path(VANTREL_BIN_DIR) / "vantrel-instrument"; }
+  // Every binary of the build lands in one folder, beside libPortlink.so.
+  static std::filesystem::path Program() {
+    return std::filesystem::path(ExecutableFolder()) / "vantrel-instrument";
+  }
   static bool Available() {
     return std::filesystem::exists(Program()) &&
-           std::filesystem::exists(std::filesystem::path(VANTREL_BIN_DIR) / "libPortlink.so");
+           std::filesystem::exists(std::filesystem::path(ExecutableFolder()) / CPortBinding::kLibraryName);
   }
 
   // Starts `vantrel-instrument --card card --name name ...extra` with VANTREL_MIDI_DIR set to
