@@ -4,7 +4,7 @@
 // fake clock. Files it sends go out one block per millisecond of fake time, so the reply queue
 // never overflows. Faults: a request kind answered with silence or a refusal, a file whose
 // sending stops after some blocks, and a point in a transfer where it holds still until the
-// user's Cancel has reached the engine.
+// user's Cancel has reached the engine (blocking the transaction's thread in real time).
 //
 // Threads: it runs on whichever thread runs transactions (the test thread, then a run's worker,
 // then the test thread again); the fake clock and everything here follow that thread.
@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -39,8 +39,7 @@ class CardInstrument {
     bool readOnly = false;
   };
 
-  CardInstrument(FakeClock& clock, TransactionEngine& engine)
-      : clock_(clock), engine_(engine), port_(clock) {
+  explicit CardInstrument(FakeClock& clock) : clock_(clock), port_(clock) {
     port_.OnRequest([this](const ScriptedInstrument::Request& r) { Answer(r); });
   }
 
@@ -72,9 +71,10 @@ class CardInstrument {
   void SetFault(const std::string& request, Fault fault, int after = 0) { faults_[request] = {fault, after}; }
   // Sending `path` to the program stops after `blocks` blocks, without a word.
   void FallSilentIn(const std::string& path, std::size_t blocks) { silentIn_ = {CardKey(path), blocks}; }
-  // Holds still at block `block` of `path` (either direction) until the user's Cancel has
-  // cleared the continue flag.
+  // Holds still at block `block` of `path` (either direction), calling `waitForCancel`, which
+  // returns once the user's Cancel has cleared the continue flag.
   void HoldUntilCancelIn(const std::string& path, std::size_t block) { holdIn_ = {CardKey(path), block}; }
+  std::function<void()> waitForCancel;
 
   std::vector<std::string> RequestNames() const { return port_.RequestNames(); }
   std::size_t Count(const std::string& name) const { return port_.Count(name); }
@@ -205,24 +205,11 @@ class CardInstrument {
     });
   }
 
-  // Blocks the transaction's thread in real time until the run has turned the user's Cancel
-  // into a cleared continue flag (which wakes the reply queue).
   void HoldUntilCancel() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    TransferProgress& progress = engine_.Progress();
-    for (;;) {
-      const std::uint32_t sequence = engine_.Replies().Sequence();
-      if (progress.continueFlag.load() == 0) return;
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "Cancel never came";
-        return;
-      }
-      engine_.Replies().WaitWhile(sequence, 1000);
-    }
+    if (waitForCancel) waitForCancel();
   }
 
   FakeClock& clock_;
-  TransactionEngine& engine_;
   ScriptedInstrument port_;
   std::map<std::string, File> files_;
   std::set<std::string> folders_;

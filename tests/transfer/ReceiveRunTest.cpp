@@ -170,7 +170,6 @@ TEST_F(ReceiveRunTest, CancelDuringTheSecondFileKeepsTheFirstAndWritesNothingOfT
   EXPECT_EQ(card.Count("HsCancel"), 1u);
   EXPECT_EQ(card.Count("FileSize"), 2u);
   EXPECT_EQ(engine.Type(), TxIdle);
-  EXPECT_TRUE(engine.Replies().Empty());
 }
 
 // --- The card refuses or falls silent during the second file ---

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -47,9 +49,48 @@ inline Bytes Content(std::size_t size, std::uint8_t seed) {
   return bytes;
 }
 
+// The progress window as a user sees it: a press of Cancel reaches the engine as soon as the
+// window reports it, and whoever waits for that press (a card holding a transfer still) wakes.
+class CancelRelay final : public ProgressWindow {
+ public:
+  CancelRelay(ProgressWindow& window, TransactionEngine& engine) : window_(window), engine_(engine) {}
+
+  bool Create(int mode) override { return window_.Create(mode); }
+  void SetPosition(int percent) override { window_.SetPosition(percent); }
+  void Destroy() override { window_.Destroy(); }
+  bool CancelRequested() override {
+    if (!window_.CancelRequested()) return false;
+    engine_.CancelTransfer();
+    {
+      std::lock_guard lock(mutex_);
+      pressed_ = true;
+    }
+    pressedSignal_.notify_all();
+    return true;
+  }
+
+  // Any thread: returns once Cancel has been pressed and passed on (fails the test after 20 s).
+  void WaitForCancel() {
+    std::unique_lock lock(mutex_);
+    if (!pressedSignal_.wait_for(lock, std::chrono::seconds(20), [this] { return pressed_; })) {
+      ADD_FAILURE() << "Cancel never came";
+    }
+  }
+
+ private:
+  ProgressWindow& window_;
+  TransactionEngine& engine_;
+  std::mutex mutex_;
+  std::condition_variable pressedSignal_;
+  bool pressed_ = false;
+};
+
 class RunFixture : public ::testing::Test {
  protected:
-  RunFixture() { SetLanguage(kLanguageEnglish); }
+  RunFixture() {
+    SetLanguage(kLanguageEnglish);
+    card.waitForCancel = [this] { relay.WaitForCancel(); };
+  }
 
   TransferContext Context() {
     TransferContext context{engine, ui, currentFolder};
@@ -75,10 +116,11 @@ class RunFixture : public ::testing::Test {
   std::vector<int> Messages() const { return scripted.MessageNumbers(); }
 
   FakeClock clock;
-  CardInstrument card{clock, engine};
+  CardInstrument card{clock};
   TransactionEngine engine{card.Port(), clock};
   ScriptedUserInterface scripted;
-  UserInterface ui = scripted.Interface();
+  CancelRelay relay{scripted.Interface().progress, engine};
+  UserInterface ui{scripted, scripted.Interface().wait, relay, scripted};
   std::string currentFolder;
   TemporaryFolder folder;
   CCardFolderTree model;
