@@ -212,15 +212,18 @@ TEST_P(ReceiveUnsafeNameTest, IsReportedAsAFileThatCannotBeCreated) {
   OnCard({{"A.MID", a}});
   const std::string name = GetParam();
   selected.push_back(model.AddCardEntry(name, nullptr, 0, 10));
-  const auto outside = FolderNames(folder.Path().parent_path());
+  const std::filesystem::path destination = Computer("in");
+  std::filesystem::create_directory(destination);
+  TransferContext context = Context();
 
-  EXPECT_EQ(Receive().outcome, TransferOutcome::kFailed);
+  EXPECT_EQ(ReceiveRun(context, ReceiveBatch{destination.string(), &model, selected}).outcome,
+            TransferOutcome::kFailed);
 
   ASSERT_EQ(scripted.Messages().size(), 1u);
   EXPECT_EQ(scripted.Messages()[0].number, kStringCannotCreate);
   EXPECT_EQ(scripted.Messages()[0].argument, name);
-  EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"A.MID"}));
-  EXPECT_EQ(FolderNames(folder.Path().parent_path()), outside);
+  EXPECT_EQ(FolderNames(destination), (std::vector<std::string>{"A.MID"}));
+  EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"in"}));
   EXPECT_EQ(card.Count("FileSize"), 1u);
 }
 
