@@ -178,6 +178,8 @@ struct CardFailure {
   const char* name;
   std::function<void(testing::CardInstrument&)> arrange;
   TxResult failure;
+
+  friend void PrintTo(const CardFailure& failure, std::ostream* out) { *out << failure.name; }
 };
 
 class ReceiveCardFailureTest : public ReceiveRunTest, public ::testing::WithParamInterface<CardFailure> {};

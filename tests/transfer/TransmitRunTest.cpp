@@ -172,6 +172,8 @@ struct CardFailure {
   std::vector<int> messages;
   TxResult failure;
   bool firstSent;
+
+  friend void PrintTo(const CardFailure& failure, std::ostream* out) { *out << failure.name; }
 };
 
 class TransmitCardFailureTest : public TransmitRunTest, public ::testing::WithParamInterface<CardFailure> {};
