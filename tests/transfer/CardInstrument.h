@@ -53,6 +53,7 @@ class CardInstrument {
     folders_.insert(CardKey(path));
     names_[CardKey(path)] = path;
   }
+  bool HasFolder(const std::string& path) const { return folders_.count(CardKey(path)) > 0; }
   const File* Find(const std::string& path) const {
     auto it = files_.find(CardKey(path));
     return it == files_.end() ? nullptr : &it->second;
@@ -148,6 +149,11 @@ class CardInstrument {
         files_.erase(it);
         port_.Reply(protocol::BuildCommandAck(0), 1);
       }
+    } else if (name == "CreateFolder") {
+      const std::string path = PathOf(MessageKind::CreateFolderRequest, r);
+      const bool taken = folders_.count(CardKey(path)) > 0 || files_.count(CardKey(path)) > 0;
+      if (!refuse && !taken) AddFolder(path);
+      port_.Reply(refuse || taken ? protocol::BuildCommandNak(0) : protocol::BuildCommandAck(0), 1);
     } else if (name == "ListFirst") {
       std::string pattern = PathOf(MessageKind::ListFirstRequest, r);
       Listing(CardKey(pattern.substr(0, pattern.size() - 2)));
