@@ -100,7 +100,11 @@ class CardInstrument {
     const Fault fault = FaultFor(name);
     if (fault == Fault::kSilent) return;
     const bool refuse = fault == Fault::kRefuse;
-    if (name == "FreeSpace") {
+    if (name == "Probe") {
+      if (protocol::DeviceOf(r.bytes) == 0) port_.Reply(protocol::BuildProbeReply(0), 1);
+    } else if (name == "ModeQuery") {
+      port_.Reply(protocol::BuildModeReadyReply(0), 1);
+    } else if (name == "FreeSpace") {
       port_.Reply(refuse ? protocol::BuildCommandNak(0) : protocol::BuildFreeSpaceReply(0, Free()), 1);
     } else if (name == "FileSize") {
       const std::string path = CardKey(PathOf(MessageKind::FileSizeRequest, r));
