@@ -1,0 +1,216 @@
+#include "portlink/MidiInPort.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace vantrel::portlink {
+
+CMidiInPort::~CMidiInPort() {
+  StopInputThread();
+  Close();
+}
+
+void CMidiInPort::StartInputThread() {
+  if (!inputThread_.joinable()) {
+    inputThread_ = std::thread([this] { RunInputThread(); });
+  }
+}
+
+void CMidiInPort::StopInputThread() {
+  if (!inputThread_.joinable()) {
+    return;
+  }
+  {
+    std::lock_guard lock(returnedMutex_);
+    stopping_ = true;
+  }
+  returnedChanged_.notify_all();
+  inputThread_.join();
+}
+
+std::size_t CMidiInPort::DeliverReturnedBuffers() {
+  std::size_t handled = 0;
+  for (;;) {
+    MidiHeader* header = nullptr;
+    {
+      std::lock_guard lock(returnedMutex_);
+      if (returned_.empty()) {
+        return handled;
+      }
+      header = returned_.front();
+      returned_.pop_front();
+    }
+    HandleReturnedBuffer(*header);
+    ++handled;
+  }
+}
+
+void CMidiInPort::OnLongData(MidiHeader& header) {
+  {
+    std::lock_guard lock(returnedMutex_);
+    returned_.push_back(&header);
+  }
+  returnedChanged_.notify_all();
+}
+
+void CMidiInPort::RunInputThread() {
+  for (;;) {
+    MidiHeader* header = nullptr;
+    {
+      std::unique_lock lock(returnedMutex_);
+      returnedChanged_.wait(lock, [this] { return stopping_ || !returned_.empty(); });
+      if (stopping_) {
+        return;
+      }
+      header = returned_.front();
+      returned_.pop_front();
+      handling_ = true;
+    }
+    HandleReturnedBuffer(*header);
+    {
+      std::lock_guard lock(returnedMutex_);
+      handling_ = false;
+    }
+    returnedChanged_.notify_all();
+  }
+}
+
+void CMidiInPort::WaitUntilReturnedBuffersHandled() {
+  if (!inputThread_.joinable() || std::this_thread::get_id() == inputThread_.get_id()) {
+    return;
+  }
+  std::unique_lock lock(returnedMutex_);
+  returnedChanged_.wait(lock, [this] { return stopping_ || (returned_.empty() && !handling_); });
+}
+
+void CMidiInPort::HandleReturnedBuffer(MidiHeader& header) {
+  std::lock_guard lock(deliveryMutex_);
+  // A header released by Close comes back cleared: its notification is stale.
+  if (!(header.flags.load(std::memory_order_acquire) & kHeaderDone)) {
+    return;
+  }
+  const std::uint32_t count = std::min(header.bytesRecorded, header.bufferLength);
+  if (count != 0 && header.data != nullptr && callback_ != nullptr) {
+    // The callback gets a copy so that it cannot hold on to a buffer the device refills.
+    std::array<std::uint8_t, kBufferBytes> chunk;
+    const std::uint32_t n = std::min<std::uint32_t>(count, kBufferBytes);
+    std::memcpy(chunk.data(), header.data.get(), n);
+    callback_(chunk.data(), n);
+  }
+  header.bytesRecorded = 0;
+  header.flags.store(0, std::memory_order_relaxed);
+  if (device_ != nullptr && device_->Prepare(header) == kMidiNoError) {
+    // A buffer that cannot be queued again drops out of use until the next open.
+    device_->AddBuffer(header);
+  }
+}
+
+bool CMidiInPort::Open(MidiInCallback callback, std::int32_t deviceId) {
+  std::lock_guard lock(deliveryMutex_);
+  if (device_ != nullptr) {
+    return true;
+  }
+  BeginOperation();
+  TakeDeviceArgument(deviceId);
+  callback_ = callback;
+  if (!Record(Devices().OpenInput(GetDeviceID(), *this, device_))) {
+    device_.reset();
+    return false;
+  }
+  if (!QueueBuffers()) {
+    // Leaving the device open without buffers would make the next open report success
+    // although nothing could ever arrive; the failure's code is what the caller sees.
+    const MidiResult failure = GetLastResult();
+    CloseDevice();
+    BeginOperation();
+    Record(failure);
+    return false;
+  }
+  return true;
+}
+
+bool CMidiInPort::QueueBuffers() {
+  for (MidiHeader& header : headers_) {
+    header.Clear();
+  }
+  for (MidiHeader& header : headers_) {
+    header.data.reset(new (std::nothrow) std::uint8_t[kBufferBytes]());
+    if (header.data == nullptr) {
+      return false;
+    }
+    header.bufferLength = kBufferBytes;
+    if (Record(device_->Prepare(header))) {
+      Record(device_->AddBuffer(header));
+    }
+    if (!Succeeded()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CMidiInPort::Close() {
+  std::lock_guard lock(deliveryMutex_);
+  if (device_ == nullptr) {
+    return true;
+  }
+  BeginOperation();
+  CloseDevice();
+  return Succeeded();
+}
+
+// Stops, resets, releases the buffers and closes, retrying the close once after another
+// reset. The port is closed afterwards whatever the device said.
+void CMidiInPort::CloseDevice() {
+  Record(device_->Stop());
+  Record(device_->Reset());
+  ReleaseBuffers();
+  if (!Record(device_->Close())) {
+    Record(device_->Reset());
+    Record(device_->Close());
+  }
+  device_.reset();
+  // Only now does no device hold a buffer, so only now may they be freed.
+  for (MidiHeader& header : headers_) {
+    header.Clear();
+  }
+  std::lock_guard lock(returnedMutex_);
+  returned_.clear();
+}
+
+void CMidiInPort::ReleaseBuffers() {
+  for (MidiHeader& header : headers_) {
+    Record(device_->Unprepare(header));
+  }
+}
+
+bool CMidiInPort::Start() {
+  std::lock_guard lock(deliveryMutex_);
+  if (device_ == nullptr) {
+    return true;
+  }
+  BeginOperation();
+  return Record(device_->Start());
+}
+
+bool CMidiInPort::Stop() {
+  {
+    std::lock_guard lock(deliveryMutex_);
+    if (device_ == nullptr) {
+      return true;
+    }
+    BeginOperation();
+    // The reset hands every queued buffer back; the input thread queues each again, so the
+    // port is ready for the next start.
+    if (!Record(device_->Stop()) || !Record(device_->Reset())) {
+      return false;
+    }
+  }
+  // A start right after this must find the buffers queued again, or the first bytes after it
+  // would find none.
+  WaitUntilReturnedBuffersHandled();
+  return true;
+}
+
+}  // namespace vantrel::portlink

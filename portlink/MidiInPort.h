@@ -1,0 +1,69 @@
+#pragma once
+// The input port: sixteen 256-byte buffers queued on the open device, and the library's one
+// input thread, which hands each buffer the device returns to the program's callback and queues
+// it again.
+//
+// Threads: Open, Close, Start and Stop come from the program's calling thread; OnLongData from
+// the device's reader thread (it only queues the header for the input thread); the callback
+// runs on the input thread. `deliveryMutex_` is held by the caller for a whole operation and by
+// the input thread for the handling of one buffer, so no chunk is delivered once Close has
+// returned, and the headers change only while the input thread is not looking at them.
+
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "portlink/MidiPort.h"
+#include "portlink/Portlink.h"
+
+namespace vantrel::portlink {
+
+class CMidiInPort : public CMidiPort, private InputNotifications {
+ public:
+  static constexpr std::size_t kBufferCount = 16;
+  static constexpr std::uint32_t kBufferBytes = 256;
+
+  explicit CMidiInPort(MidiDeviceLayer& devices) : CMidiPort(kPortKindInput, devices) {}
+  ~CMidiInPort() override;
+
+  // The input thread runs from StartInputThread to StopInputThread (the library's load and
+  // unload). Without it, DeliverReturnedBuffers hands over what the device returned.
+  void StartInputThread();
+  void StopInputThread();
+  std::size_t DeliverReturnedBuffers();
+
+  bool Open(MidiInCallback callback, std::int32_t deviceId);
+  bool Close();
+  bool Start();
+  bool Stop();
+  bool IsOpen() const { return device_ != nullptr; }
+
+ private:
+  void OnLongData(MidiHeader& header) override;
+  void RunInputThread();
+  void HandleReturnedBuffer(MidiHeader& header);
+  bool QueueBuffers();
+  void ReleaseBuffers();
+  void CloseDevice();
+  void WaitUntilReturnedBuffersHandled();
+
+  // Recursive so that a callback which closes the port on the input thread does not lock
+  // itself out; the handler then finds the device gone.
+  std::recursive_mutex deliveryMutex_;
+  MidiInCallback callback_ = nullptr;
+  std::unique_ptr<MidiInputDevice> device_;
+  std::array<MidiHeader, kBufferCount> headers_;
+
+  // Buffers returned by the device and not yet handled, in the order they came back.
+  std::mutex returnedMutex_;
+  std::condition_variable returnedChanged_;
+  std::deque<MidiHeader*> returned_;
+  bool handling_ = false;  // the input thread is inside HandleReturnedBuffer
+  bool stopping_ = false;
+  std::thread inputThread_;
+};
+
+}  // namespace vantrel::portlink

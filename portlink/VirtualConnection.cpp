@@ -1,0 +1,263 @@
+#include "portlink/VirtualConnection.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace vantrel::portlink {
+namespace {
+
+// What the kernel keeps in flight for us: small, so that a long message counts as handed over
+// only when it is close to the device, as on a cable.
+constexpr int kSendBufferBytes = 16 * 1024;
+constexpr std::size_t kReadBytes = 4096;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+MidiResult VirtualConnection::Open(const std::string& socketPath,
+                                   std::shared_ptr<VirtualConnection>& connection) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socketPath.size() >= sizeof(address.sun_path)) {
+    return kMidiBadDeviceId;
+  }
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+
+  FileDescriptor lock(::open((socketPath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (lock.Get() < 0) {
+    return kMidiError;
+  }
+  if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
+    return errno == EWOULDBLOCK ? kMidiAllocated : kMidiError;
+  }
+  FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (socket.Get() < 0) {
+    return kMidiNoMemory;
+  }
+  if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    return kMidiNoDevice;
+  }
+  const int sendBuffer = kSendBufferBytes;
+  ::setsockopt(socket.Get(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof(sendBuffer));
+  ::fcntl(socket.Get(), F_SETFL, ::fcntl(socket.Get(), F_GETFL) | O_NONBLOCK);
+  FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (wake.Get() < 0) {
+    return kMidiNoMemory;
+  }
+  connection.reset(new VirtualConnection(socket.Release(), lock.Release(), wake.Release()));
+  connection->thread_ = std::thread([raw = connection.get()] { raw->Run(); });
+  return kMidiNoError;
+}
+
+VirtualConnection::VirtualConnection(int socket, int lock, int wake)
+    : socket_(socket), lock_(lock), wake_(wake) {}
+
+VirtualConnection::~VirtualConnection() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  Wake();
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+  ::close(socket_);
+  ::close(wake_);
+  ::close(lock_);  // releases the lock
+}
+
+MidiResult VirtualConnection::AttachInput(InputBufferQueue& buffers) {
+  std::lock_guard lock(mutex_);
+  if (input_ != nullptr) {
+    return kMidiAllocated;
+  }
+  if (!connected_) {
+    return kMidiNoDevice;
+  }
+  input_ = &buffers;
+  inputStarted_ = false;
+  return kMidiNoError;
+}
+
+void VirtualConnection::DetachInput() {
+  std::lock_guard lock(mutex_);
+  input_ = nullptr;
+  inputStarted_ = false;
+}
+
+void VirtualConnection::SetInputStarted(bool started) {
+  std::lock_guard lock(mutex_);
+  if (started && !inputStarted_) {
+    // What came while stopped was dropped, so a message in progress cannot be trusted.
+    parser_.Reset();
+  }
+  inputStarted_ = started;
+}
+
+MidiResult VirtualConnection::AttachOutput(OutputNotifications& receiver) {
+  std::lock_guard lock(mutex_);
+  if (output_ != nullptr) {
+    return kMidiAllocated;
+  }
+  if (!connected_) {
+    return kMidiNoDevice;
+  }
+  output_ = &receiver;
+  return kMidiNoError;
+}
+
+void VirtualConnection::DetachOutput(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  outputDrained_.wait_for(lock, timeout, [this] { return pending_.empty() || !connected_; });
+  while (!pending_.empty()) {
+    pending_.front().Complete(output_);
+    pending_.pop_front();
+  }
+  output_ = nullptr;
+}
+
+MidiResult VirtualConnection::QueueShort(std::span<const std::uint8_t> bytes) {
+  return Queue(OutputMessage::Short(bytes));
+}
+
+MidiResult VirtualConnection::QueueLong(MidiHeader& header) {
+  return Queue(OutputMessage::Long(header));
+}
+
+MidiResult VirtualConnection::Queue(const OutputMessage& message) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!connected_) {
+      return kMidiNoDevice;
+    }
+    message.MarkQueued();
+    pending_.push_back(message);
+  }
+  Wake();
+  return kMidiNoError;
+}
+
+void VirtualConnection::AbandonOutput() {
+  std::lock_guard lock(mutex_);
+  while (!pending_.empty()) {
+    pending_.front().Complete(output_);
+    pending_.pop_front();
+  }
+}
+
+void VirtualConnection::Wake() {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof(one));
+}
+
+void VirtualConnection::Run() {
+  for (;;) {
+    pollfd fds[2] = {{wake_, POLLIN, 0}, {-1, 0, 0}};
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) {
+        return;
+      }
+      if (connected_) {
+        fds[1].fd = socket_;
+        fds[1].events = static_cast<short>(POLLIN | (pending_.empty() ? 0 : POLLOUT));
+      }
+    }
+    if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+      std::lock_guard lock(mutex_);
+      LoseLocked();
+      continue;
+    }
+    if (fds[0].revents & POLLIN) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] ssize_t n = ::read(wake_, &count, sizeof(count));
+    }
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+      return;
+    }
+    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+      ReadLocked();
+    }
+    if (connected_ && !pending_.empty()) {
+      WriteLocked();
+    }
+  }
+}
+
+void VirtualConnection::ReadLocked() {
+  std::array<std::uint8_t, kReadBytes> bytes;
+  const ssize_t n = ::recv(socket_, bytes.data(), bytes.size(), MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+    return;
+  }
+  if (n <= 0) {
+    LoseLocked();
+    return;
+  }
+  // Bytes that come while input is stopped are dropped, as on a cable nobody listens to.
+  if (input_ != nullptr && inputStarted_) {
+    InputBufferSink sink(*input_);
+    parser_.Feed(std::span(bytes.data(), static_cast<std::size_t>(n)), sink);
+  }
+}
+
+void VirtualConnection::WriteLocked() {
+  while (!pending_.empty()) {
+    OutputMessage& front = pending_.front();
+    const std::span<const std::uint8_t> bytes = front.Bytes();
+    const ssize_t n = ::send(socket_, bytes.data() + front.written, bytes.size() - front.written,
+                             MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno != EAGAIN && errno != EINTR) {
+        LoseLocked();
+      }
+      return;
+    }
+    front.written += static_cast<std::size_t>(n);
+    if (front.written < bytes.size()) {
+      return;
+    }
+    front.Complete(output_);
+    pending_.pop_front();
+  }
+  outputDrained_.notify_all();
+}
+
+// The device went away: input stops, waiting output is given back, later sends fail.
+void VirtualConnection::LoseLocked() {
+  connected_ = false;
+  parser_.Reset();
+  while (!pending_.empty()) {
+    pending_.front().Complete(output_);
+    pending_.pop_front();
+  }
+  outputDrained_.notify_all();
+}
+
+}  // namespace vantrel::portlink

@@ -1,0 +1,240 @@
+// The ports over a real virtual device: the library's input thread and the connection's I/O
+// thread against a test peer on a Unix socket.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "ReceivedChunks.h"
+#include "ScopedEnvironment.h"
+#include "TemporaryFolder.h"
+#include "TestPeer.h"
+#include "portlink/PortlinkLibrary.h"
+#include "portlink/VirtualDeviceLayer.h"
+
+namespace vantrel::portlink {
+namespace {
+
+using testing::ReceivedChunks;
+using testing::TestPeer;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes SysEx(std::size_t length, std::uint8_t seed = 0) {
+  Bytes bytes(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    bytes[i] = static_cast<std::uint8_t>((i + seed) & 0x7F);
+  }
+  bytes.front() = 0xF0;
+  bytes.back() = 0xF7;
+  return bytes;
+}
+
+Bytes Concatenated(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
+
+class VirtualDeviceIntegrationTest : public ::testing::Test {
+ protected:
+  VirtualDeviceIntegrationTest() {
+    peer_ = std::make_unique<TestPeer>(folder_.Path(), "Stand-in");
+    library_ = std::make_unique<PortlinkLibrary>(std::make_unique<VirtualDeviceLayer>());
+    ReceivedChunks::Instance().Clear();
+  }
+  ~VirtualDeviceIntegrationTest() override { library_.reset(); }
+
+  CMidiInPort& In() { return library_->Input(); }
+  CMidiOutPort& Out() { return library_->Output(); }
+
+  void OpenStartedInput() {
+    ASSERT_TRUE(In().Open(ReceivedChunks::Callback, 0));
+    ASSERT_TRUE(peer_->Accept());
+    ASSERT_TRUE(In().Start());
+  }
+
+  testing::TemporaryFolder folder_;
+  testing::ScopedEnvironment deviceFolder_{"VANTREL_MIDI_DIR", folder_.Path()};
+  std::unique_ptr<TestPeer> peer_;
+  std::unique_ptr<PortlinkLibrary> library_;
+};
+
+TEST_F(VirtualDeviceIntegrationTest, DeviceIsListedUnderItsName) {
+  EXPECT_EQ(library_->Port(kPortKindInput).SetDeviceID(0), 0u);
+  std::string name;
+  VirtualDeviceLayer devices;
+  ASSERT_EQ(devices.DeviceCount(PortKind::Output), 1u);
+  EXPECT_EQ(devices.ProductName(PortKind::Output, 0, name), kMidiNoError);
+  EXPECT_EQ(name, "Stand-in");
+}
+
+TEST_F(VirtualDeviceIntegrationTest, SysExOf256BytesArrivesInOneCall) {
+  OpenStartedInput();
+  const Bytes message = SysEx(256);
+  ASSERT_TRUE(peer_->Write(message, 100));
+  EXPECT_EQ(ReceivedChunks::Instance().WaitFor(1), std::vector<Bytes>{message});
+}
+
+TEST_F(VirtualDeviceIntegrationTest, SysExOf600BytesArrivesInThreeCalls) {
+  OpenStartedInput();
+  const Bytes message = SysEx(600);
+  ASSERT_TRUE(peer_->Write(message, 77));
+  const std::vector<Bytes> chunks = ReceivedChunks::Instance().WaitFor(3);
+  ASSERT_EQ(chunks.size(), 3u);
+  EXPECT_EQ(chunks[0].size(), 256u);
+  EXPECT_EQ(chunks[1].size(), 256u);
+  EXPECT_EQ(chunks[2].size(), 88u);
+  EXPECT_EQ(Concatenated({chunks[0], chunks[1], chunks[2]}), message);
+}
+
+TEST_F(VirtualDeviceIntegrationTest, ChannelMessagesAndRealTimeBytesNeverReachTheCallback) {
+  OpenStartedInput();
+  const Bytes first = SysEx(40, 1);
+  const Bytes last = SysEx(12, 2);
+  Bytes withClock = first;
+  withClock.insert(withClock.begin() + 20, 0xF8);
+  ASSERT_TRUE(peer_->Write(Concatenated({{0x90, 0x40, 0x7F, 0x41, 0x7F, 0xF8, 0xFE},
+                                         withClock,
+                                         {0xB0, 0x07, 0x64, 0xFA, 0x80, 0x40, 0x00},
+                                         last}),
+                           5));
+  EXPECT_EQ(ReceivedChunks::Instance().WaitFor(2), (std::vector<Bytes>{first, last}));
+}
+
+TEST_F(VirtualDeviceIntegrationTest, InputFlowsAgainAfterStopThenStart) {
+  OpenStartedInput();
+  ASSERT_TRUE(peer_->Write(SysEx(10, 1)));
+  ASSERT_EQ(ReceivedChunks::Instance().WaitFor(1).size(), 1u);
+  ASSERT_TRUE(In().Stop());
+  ASSERT_TRUE(In().Start());
+  ASSERT_TRUE(peer_->Write(SysEx(10, 2)));
+  const std::vector<Bytes> chunks = ReceivedChunks::Instance().WaitFor(2);
+  ASSERT_EQ(chunks.size(), 2u);
+  EXPECT_EQ(chunks[1], SysEx(10, 2));
+}
+
+TEST_F(VirtualDeviceIntegrationTest, NothingIsDeliveredAfterCloseReturnsWhileThePeerKeepsSending) {
+  static std::atomic<bool> closed{false};
+  static std::atomic<int> lateChunks{0};
+  closed = false;
+  lateChunks = 0;
+  auto callback = [](const std::uint8_t* bytes, std::uint32_t count) {
+    if (closed.load()) {
+      ++lateChunks;
+    }
+    ReceivedChunks::Callback(bytes, count);
+  };
+  ASSERT_TRUE(In().Open(callback, 0));
+  ASSERT_TRUE(peer_->Accept());
+  ASSERT_TRUE(In().Start());
+  std::thread sender([&] {
+    for (std::uint8_t seed = 0; peer_->Write(SysEx(100, seed)); ++seed) {
+    }
+  });
+  ReceivedChunks::Instance().WaitFor(20);
+  ASSERT_TRUE(In().Close());
+  closed = true;
+  sender.join();  // ends once the library has hung up
+  EXPECT_EQ(lateChunks.load(), 0);
+  EXPECT_GE(ReceivedChunks::Instance().Now().size(), 20u);
+}
+
+TEST_F(VirtualDeviceIntegrationTest, BothPortsShareOneConnection) {
+  OpenStartedInput();
+  ASSERT_TRUE(Out().Open(0));
+  const Bytes request = SysEx(300, 3);
+  ASSERT_TRUE(Out().Dump(request));
+  ASSERT_TRUE(Out().Write(Bytes{0x90, 0x40, 0x7F}));
+  ASSERT_TRUE(Out().Write(Bytes{0xC0, 0x05}));
+  EXPECT_EQ(peer_->Read(305), Concatenated({request, {0x90, 0x40, 0x7F, 0xC0, 0x05}}));
+
+  ASSERT_TRUE(peer_->Write(SysEx(9, 4)));
+  EXPECT_EQ(ReceivedChunks::Instance().WaitFor(1), std::vector<Bytes>{SysEx(9, 4)});
+
+  In().Close();
+  ASSERT_TRUE(Out().Dump(SysEx(5))) << "the connection stays while the output port uses it";
+  EXPECT_EQ(peer_->Read(5), SysEx(5));
+  Out().Close();
+  EXPECT_TRUE(peer_->WaitForHangUp()) << "closed once both ports let go";
+}
+
+TEST_F(VirtualDeviceIntegrationTest, LastMessageBeforeCloseStillGoesOut) {
+  ASSERT_TRUE(Out().Open(0));
+  ASSERT_TRUE(peer_->Accept());
+  const Bytes block = SysEx(200, 5);
+  for (int i = 0; i < 15; ++i) {
+    ASSERT_TRUE(Out().Dump(block));
+  }
+  ASSERT_TRUE(Out().Write(Bytes{0xB0, 0x7B, 0x00}));
+  EXPECT_TRUE(Out().Close());
+  const Bytes received = peer_->Read(15 * block.size() + 3);
+  ASSERT_EQ(received.size(), 15 * block.size() + 3);
+  EXPECT_EQ(Bytes(received.end() - 3, received.end()), (Bytes{0xB0, 0x7B, 0x00}));
+}
+
+// The peer reads nothing, so the first long message cannot be handed over while the next
+// fifteen wait behind it.
+TEST_F(VirtualDeviceIntegrationTest, SeventeenthLongMessageToASlowPeerFailsUntilASlotIsFree) {
+  ASSERT_TRUE(Out().Open(0));
+  ASSERT_TRUE(peer_->Accept());
+  constexpr std::size_t kLength = 256 * 1024;
+  for (std::uint8_t i = 0; i < 16; ++i) {
+    ASSERT_TRUE(Out().Dump(SysEx(kLength, i))) << int(i);
+  }
+  EXPECT_FALSE(Out().Dump(SysEx(10)));
+  EXPECT_EQ(Out().GetLastResult(), kMidiNoError);
+
+  EXPECT_EQ(peer_->Read(kLength), SysEx(kLength, 0));
+  ASSERT_TRUE(Out().WaitForFreeSlot(testing::kDeadline));
+  EXPECT_TRUE(Out().Dump(SysEx(10)));
+
+  // A peer that goes away gives back what waits for it: the close need not wait for it.
+  peer_->CloseConnection();
+  EXPECT_TRUE(Out().Close());
+}
+
+TEST_F(VirtualDeviceIntegrationTest, SecondOpenerOfADeviceGetsAllocated) {
+  ASSERT_TRUE(Out().Open(0));
+  ASSERT_TRUE(peer_->Accept());
+
+  VirtualDeviceLayer otherProgram;
+  CMidiOutPort otherOutput(otherProgram);
+  CMidiInPort otherInput(otherProgram);
+  EXPECT_FALSE(otherOutput.Open(0));
+  EXPECT_EQ(otherOutput.GetLastResult(), kMidiAllocated);
+  EXPECT_FALSE(otherInput.Open(nullptr, 0));
+  EXPECT_EQ(otherInput.GetLastResult(), kMidiAllocated);
+
+  Out().Close();
+  peer_->CloseConnection();
+  EXPECT_TRUE(otherOutput.Open(0)) << "free again once the first program closed it";
+}
+
+TEST_F(VirtualDeviceIntegrationTest, PeerDyingMidMessageHangsNothing) {
+  OpenStartedInput();
+  ASSERT_TRUE(Out().Open(0));
+  const Bytes message = SysEx(300);
+  ASSERT_TRUE(peer_->Write(Bytes(message.begin(), message.begin() + 150)));
+  peer_->CloseConnection();
+
+  // Sends fail once the loss is seen; those queued before it are given back, never stuck.
+  bool sent = true;
+  for (int i = 0; i < 1000 && sent; ++i) {
+    ASSERT_TRUE(Out().WaitForFreeSlot(testing::kDeadline));
+    sent = Out().Dump(SysEx(64));
+  }
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(Out().GetLastResult(), kMidiNoDevice);
+  EXPECT_TRUE(In().Stop());
+  EXPECT_TRUE(In().Close());
+  EXPECT_TRUE(Out().Close());
+  EXPECT_THAT(ReceivedChunks::Instance().Now(), ::testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace vantrel::portlink
