@@ -1,8 +1,11 @@
 #include "cli/card/CardTool.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,6 +32,7 @@ constexpr int kMessageCardFull = 12;
 constexpr int kMessageFolderNotEmpty = 27;
 constexpr int kMessageCannotDelete = 29;
 constexpr int kMessageReadOnly = 33;
+constexpr int kMessagePortLibraryMissing = 32;
 
 struct Options {
   std::optional<std::uint32_t> in;
@@ -479,6 +483,41 @@ std::pair<std::size_t, std::size_t> OperandCount(std::string_view name) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> CommandFirst(std::span<const std::string_view> arguments) {
+  std::vector<std::string_view> options;
+  std::size_t i = 0;
+  for (; i < arguments.size() && arguments[i].starts_with("--") && arguments[i] != "--help"; ++i) {
+    options.push_back(arguments[i]);
+    const std::string_view option = arguments[i];
+    const bool takesValue = option == "--in" || option == "--out" || option == "--port" ||
+                            option == "--interval" || option == "--bytes";
+    if (takesValue && i + 1 < arguments.size()) options.push_back(arguments[++i]);
+  }
+  if (options.empty() || i >= arguments.size()) return {arguments.begin(), arguments.end()};
+  std::vector<std::string_view> reordered{arguments[i]};
+  reordered.insert(reordered.end(), options.begin(), options.end());
+  reordered.insert(reordered.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
+  return reordered;
+}
+
+int RunCardCommandOnTerminal(std::string_view name, std::span<const std::string_view> arguments,
+                             UserInterface& terminal, std::function<bool()> interrupted) {
+  CPortBinding binding;
+  if (name != "devices" && !binding.Bind()) {
+    terminal.messages.ShowMessage(kMessagePortLibraryMissing, "vantrel-cli");
+    return kCardExitFailed;
+  }
+  SystemClock clock;
+  const bool interactive = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
+  CardToolIo io{binding, clock, terminal, std::cout, std::cerr, interactive ? &std::cin : nullptr,
+                ::isatty(STDERR_FILENO) == 1, std::move(interrupted), LoadSettings(IniFilePath(), UserStorePath()),
+                {}};
+  const int status = RunCardCommand(name, arguments, io);
+  std::cout.flush();
+  binding.Release();
+  return status;
+}
 
 bool IsCardCommand(std::string_view name) {
   return std::any_of(std::begin(kCardCommands), std::end(kCardCommands),

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "protocol/Clock.h"
 #include "protocol/PortBinding.h"
@@ -77,6 +78,18 @@ inline constexpr CardCommandInfo kCardCommands[] = {
 };
 
 bool IsCardCommand(std::string_view name);
+
+// The tool's arguments with the card options that stand before the command moved behind its
+// name ("--in 1 ls 0:" becomes "ls --in 1 0:"), so the dispatcher finds the command first.
+// Arguments without leading options are returned as they are.
+std::vector<std::string_view> CommandFirst(std::span<const std::string_view> arguments);
+
+// Runs a card command for the terminal: binds libPortlink.so beside the executable (message 32
+// when it cannot), reads the INI file and the per-user store, and asks the overwrite question
+// on the terminal when standard input and standard error are one. `interrupted` is the Ctrl-C
+// flag.
+int RunCardCommandOnTerminal(std::string_view name, std::span<const std::string_view> arguments,
+                             UserInterface& terminal, std::function<bool()> interrupted);
 
 // Runs card command `name` with its arguments (options included); returns the exit status.
 int RunCardCommand(std::string_view name, std::span<const std::string_view> arguments, CardToolIo& io);

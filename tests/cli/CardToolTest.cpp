@@ -102,6 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"put", "--yes", "--no-clobber", "a", "0:"},
                       std::vector<std::string>{"free", "--interval"}, std::vector<std::string>{"ls", "0:", "0:"}));
 
+TEST(CardToolArgumentsTest, OptionsBeforeTheCommandMoveBehindIt) {
+  using Words = std::vector<std::string_view>;
+  EXPECT_EQ(CommandFirst(Words{"--in", "1", "--yes", "get", "0:\\A", "."}),
+            (Words{"get", "--in", "1", "--yes", "0:\\A", "."}));
+  EXPECT_EQ(CommandFirst(Words{"ls", "--in", "1"}), (Words{"ls", "--in", "1"}));
+  EXPECT_EQ(CommandFirst(Words{"--help"}), (Words{"--help"}));
+  EXPECT_EQ(CommandFirst(Words{"--port", "X"}), (Words{"--port", "X"}));
+}
+
 TEST_F(CardToolTest, NoInstrumentGivesStatusThree) {
   card.SetFault("Probe", Fault::kSilent);
   EXPECT_EQ(Run({"ls"}), kCardExitNoAnswer);
