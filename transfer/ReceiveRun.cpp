@@ -1,9 +1,7 @@
 #include "transfer/ReceiveRun.h"
 
 #include <algorithm>
-#include <new>
-
-#include "transfer/TransferPlan.h"
+#include "transfer/BatchRun.h"
 
 namespace vantrel {
 
@@ -25,53 +23,25 @@ std::uint32_t EntrySize(const CCardFolderTree& model, NameTreeNode* node) {
 }
 
 // One batch, from the plan to the last message.
-class Receiver {
+class Receiver final : public BatchRun {
  public:
   Receiver(TransferContext& context, const ReceiveBatch& batch)
-      : context_(context),
-        engine_(context.engine),
-        progress_(context.engine.Progress()),
-        messages_(context.ui.messages),
+      : BatchRun(context, kProgressReceive),
         model_(*batch.cardModel),
         files_(batch.cardFiles),
         destination_(WithTrailingSlash(batch.computerFolder)) {
     for (NameTreeNode* node : files_) names_.emplace_back(model_.Name(node));
   }
 
-  TransferReport Run() {
-    if (files_.empty()) return report_;
-    if (!Plan()) return report_;
-    if (!SizeBatch()) return report_;
-    const int result = RunWorkerWithProgress(context_, kProgressReceive, [this] { return Work(); });
-    Report(result);
-    return report_;
-  }
-
  private:
-  bool Plan() {
-    auto lookUp = [this](std::size_t i) {
-      // A name that cannot be a file here is reported when its turn comes; looking it up
-      // could reach outside the destination.
-      if (!IsSafeComputerFileName(names_[i])) return DestinationEntry::kNone;
-      return ToDestinationEntry(LookUpComputerEntry(destination_ + names_[i]));
-    };
-    switch (BuildTransferPlan(names_, lookUp, messages_, plan_)) {
-      case PlanOutcome::kReady:
-        return true;
-      case PlanOutcome::kNothingToDo:
-        report_.outcome = TransferOutcome::kNothingToDo;
-        return false;
-      case PlanOutcome::kNameUsed:
-        report_.outcome = TransferOutcome::kRefused;
-        return false;
-      case PlanOutcome::kCancelled:
-        report_.outcome = TransferOutcome::kCancelled;
-        return false;
-    }
-    return false;
+  DestinationEntry LookUp(std::size_t i) override {
+    // A name that cannot be a file here is reported when its turn comes; looking it up
+    // could reach outside the destination.
+    if (!IsSafeComputerFileName(names_[i])) return DestinationEntry::kNone;
+    return ToDestinationEntry(LookUpComputerEntry(destination_ + names_[i]));
   }
 
-  bool SizeBatch() {
+  bool SizeBatch() override {
     std::uint64_t total = 0;
     std::uint32_t largest = 0;
     for (std::size_t i = 0; i < files_.size(); ++i) {
@@ -80,10 +50,7 @@ class Receiver {
       total += size;
       largest = std::max(largest, size);
     }
-    progress_.doneBytes.store(0, std::memory_order_relaxed);
-    progress_.totalBytes.store(total, std::memory_order_relaxed);
-    progress_.currentFileBytes.store(0, std::memory_order_relaxed);
-    progress_.currentIndex.store(0, std::memory_order_relaxed);
+    ResetCounters(progress_, total);
 
     // Equal is enough. A destination whose free space the system cannot tell is not tested:
     // a full disk then shows when the file is written, and nothing half-written remains.
@@ -94,14 +61,7 @@ class Receiver {
       report_.outcome = TransferOutcome::kRefused;
       return false;
     }
-    try {
-      buffer_.resize(largest);
-    } catch (const std::bad_alloc&) {
-      messages_.ShowMessage(kMessageMemoryOverflow);
-      report_.outcome = TransferOutcome::kFailed;
-      return false;
-    }
-    return true;
+    return AllocateBuffer(largest);
   }
 
   std::optional<std::uint64_t> FreeSpace() const {
@@ -109,7 +69,7 @@ class Receiver {
   }
 
   // Worker thread.
-  int Work() {
+  int Work() override {
     engine_.ResetReplyQueue();
     for (std::size_t i = 0; i < files_.size(); ++i) {
       progress_.currentIndex.store(static_cast<std::uint32_t>(i), std::memory_order_relaxed);
@@ -156,8 +116,7 @@ class Receiver {
     return kReceiveWriteFailed;
   }
 
-  void Report(int result) {
-    const bool cancelled = progress_.continueFlag.load(std::memory_order_relaxed) == 0;
+  void Report(int result) override {
     switch (result) {
       case kReceiveDone:
         messages_.ShowMessage(kMessageReceived);
@@ -165,10 +124,10 @@ class Receiver {
         return;
       case kReceiveDiskFull:
         engine_.SendAbort();
-        messages_.ShowMessage(kMessageDiskFull, names_[progress_.currentIndex.load(std::memory_order_relaxed)]);
+        messages_.ShowMessage(kMessageDiskFull, CurrentName());
         break;
       case kReceiveCardFailed:
-        if (cancelled) {
+        if (Cancelled()) {
           engine_.SendCancel();
           messages_.ShowMessage(kMessageReceiveCancelled);
           engine_.ResetReplyQueue();
@@ -188,17 +147,9 @@ class Receiver {
     report_.outcome = TransferOutcome::kFailed;
   }
 
-  TransferContext& context_;
-  TransactionEngine& engine_;
-  TransferProgress& progress_;
-  MessagePresenter& messages_;
   const CCardFolderTree& model_;
   const std::vector<NameTreeNode*>& files_;
   const std::string destination_;
-  std::vector<std::string> names_;
-  TransferPlan plan_;
-  std::vector<std::uint8_t> buffer_;
-  TransferReport report_;
 };
 
 }  // namespace

@@ -18,6 +18,30 @@ int ProgressPercent(const TransferProgress& progress) {
 
 }  // namespace
 
+bool GoesOnAfterPlan(PlanOutcome outcome, TransferReport& report) {
+  switch (outcome) {
+    case PlanOutcome::kReady:
+      return true;
+    case PlanOutcome::kNothingToDo:
+      report.outcome = TransferOutcome::kNothingToDo;
+      break;
+    case PlanOutcome::kNameUsed:
+      report.outcome = TransferOutcome::kRefused;
+      break;
+    case PlanOutcome::kCancelled:
+      report.outcome = TransferOutcome::kCancelled;
+      break;
+  }
+  return false;
+}
+
+void ResetCounters(TransferProgress& progress, std::uint64_t totalBytes) {
+  progress.doneBytes.store(0, std::memory_order_relaxed);
+  progress.totalBytes.store(totalBytes, std::memory_order_relaxed);
+  progress.currentFileBytes.store(0, std::memory_order_relaxed);
+  progress.currentIndex.store(0, std::memory_order_relaxed);
+}
+
 int RunWorkerWithProgress(TransferContext& context, int mode, const std::function<int()>& worker) {
   TransferProgress& progress = context.engine.Progress();
   ProgressWindow& window = context.ui.progress;

@@ -16,6 +16,7 @@
 #include "protocol/TransactionEngine.h"
 #include "shell/UserInterface.h"
 #include "transfer/ComputerFiles.h"
+#include "transfer/TransferPlan.h"
 
 namespace vantrel {
 
@@ -51,6 +52,12 @@ struct TransferReport {
   // Files written (receive) or sent (transmit) completely.
   std::size_t filesMoved = 0;
 };
+
+// Whether a batch goes on after its plan was built; otherwise sets the report's outcome.
+bool GoesOnAfterPlan(PlanOutcome outcome, TransferReport& report);
+
+// Sets the counters for a batch of `totalBytes`, before its worker starts.
+void ResetCounters(TransferProgress& progress, std::uint64_t totalBytes);
 
 // Starts `worker` on a new thread with the progress window of `mode` shown, polls until the
 // worker has ended, and returns the result it stored in `progress.result`. The caller has set

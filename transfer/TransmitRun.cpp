@@ -1,23 +1,18 @@
 #include "transfer/TransmitRun.h"
 
 #include <algorithm>
-#include <new>
-
 #include "card/CardOperations.h"
-#include "transfer/TransferPlan.h"
+#include "transfer/BatchRun.h"
 
 namespace vantrel {
 
 namespace {
 
 // One batch, from the plan to the last message.
-class Transmitter {
+class Transmitter final : public BatchRun {
  public:
   Transmitter(TransferContext& context, const TransmitBatch& batch)
-      : context_(context),
-        engine_(context.engine),
-        progress_(context.engine.Progress()),
-        messages_(context.ui.messages),
+      : BatchRun(context, kProgressTransmit),
         model_(*batch.cardModel),
         operations_(*batch.cardModel, context.engine, context.ui.busy),
         paths_(batch.computerPaths) {
@@ -29,36 +24,11 @@ class Transmitter {
     }
   }
 
-  TransferReport Run() {
-    if (paths_.empty()) return report_;
-    if (!Plan()) return report_;
-    if (!SizeBatch()) return report_;
-    const int result = RunWorkerWithProgress(context_, kProgressTransmit, [this] { return Work(); });
-    Report(result);
-    return report_;
-  }
-
  private:
-  bool Plan() {
-    auto lookUp = [this](std::size_t i) {
-      NameTreeNode* node = operations_.FindNodeByPath(cardPaths_[i]);
-      if (node == nullptr) return DestinationEntry::kNone;
-      return model_.GetNodeKind(node) == kCardFile ? DestinationEntry::kFile : DestinationEntry::kOther;
-    };
-    switch (BuildTransferPlan(names_, lookUp, messages_, plan_)) {
-      case PlanOutcome::kReady:
-        return true;
-      case PlanOutcome::kNothingToDo:
-        report_.outcome = TransferOutcome::kNothingToDo;
-        return false;
-      case PlanOutcome::kNameUsed:
-        report_.outcome = TransferOutcome::kRefused;
-        return false;
-      case PlanOutcome::kCancelled:
-        report_.outcome = TransferOutcome::kCancelled;
-        return false;
-    }
-    return false;
+  DestinationEntry LookUp(std::size_t i) override {
+    NameTreeNode* node = operations_.FindNodeByPath(cardPaths_[i]);
+    if (node == nullptr) return DestinationEntry::kNone;
+    return model_.GetNodeKind(node) == kCardFile ? DestinationEntry::kFile : DestinationEntry::kOther;
   }
 
   // The room a replaced card file gives back: the size the listing reported for it.
@@ -68,7 +38,7 @@ class Transmitter {
     return size < 0 ? 0 : static_cast<std::uint64_t>(size);
   }
 
-  bool SizeBatch() {
+  bool SizeBatch() override {
     std::uint32_t cardFree = 0;
     const TxResult asked = engine_.QueryFreeSpace(&cardFree);
     bool fits = false;
@@ -87,10 +57,7 @@ class Transmitter {
         }
         free += ReplacedSize(i);
       }
-      progress_.doneBytes.store(0, std::memory_order_relaxed);
-      progress_.totalBytes.store(total, std::memory_order_relaxed);
-      progress_.currentFileBytes.store(0, std::memory_order_relaxed);
-      progress_.currentIndex.store(0, std::memory_order_relaxed);
+      ResetCounters(progress_, total);
       fits = free >= total;
     }
     if (!fits) {
@@ -99,18 +66,11 @@ class Transmitter {
       return false;
     }
     // Only a batch that fits is given its buffer, so a huge file never costs the memory.
-    try {
-      buffer_.resize(static_cast<std::size_t>(largest));
-    } catch (const std::bad_alloc&) {
-      messages_.ShowMessage(kMessageMemoryOverflow);
-      report_.outcome = TransferOutcome::kFailed;
-      return false;
-    }
-    return true;
+    return AllocateBuffer(largest);
   }
 
   // Worker thread.
-  int Work() {
+  int Work() override {
     progress_.partiallyWritten = false;
     progress_.partiallyWrittenPath.clear();
     for (std::size_t i = 0; i < paths_.size(); ++i) {
@@ -159,18 +119,17 @@ class Transmitter {
     if (progress_.partiallyWritten) engine_.DeleteFileOnCard(progress_.partiallyWrittenPath);
   }
 
-  void Report(int result) {
-    const bool cancelled = progress_.continueFlag.load(std::memory_order_relaxed) == 0;
+  void Report(int result) override {
     switch (result) {
       case kTransmitDone:
         messages_.ShowMessage(kMessageTransmitted);
         report_.outcome = TransferOutcome::kCompleted;
         return;
       case kTransmitCardFull:
-        messages_.ShowMessage(kMessageCardFull, names_[progress_.currentIndex.load(std::memory_order_relaxed)]);
+        messages_.ShowMessage(kMessageCardFull, CurrentName());
         break;
       case kTransmitFailed:
-        if (cancelled) {
+        if (Cancelled()) {
           engine_.SendCancel();
           DeletePartialFile();
           messages_.ShowMessage(kMessageTransmitCancelled);
@@ -188,18 +147,10 @@ class Transmitter {
     report_.outcome = TransferOutcome::kFailed;
   }
 
-  TransferContext& context_;
-  TransactionEngine& engine_;
-  TransferProgress& progress_;
-  MessagePresenter& messages_;
   const CCardFolderTree& model_;
   const CardOperations operations_;
   const std::vector<std::string>& paths_;
-  std::vector<std::string> names_;
   std::vector<std::string> cardPaths_;
-  TransferPlan plan_;
-  std::vector<std::uint8_t> buffer_;
-  TransferReport report_;
 };
 
 }  // namespace
