@@ -1,0 +1,66 @@
+// vantrel-cli: the converter (and, later, the card) from a terminal.
+//   vantrel-cli COMMAND [ARGUMENT...]
+//   vantrel-cli --help
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "shell/Language.h"
+
+namespace {
+
+using vantrel::cli::Command;
+using vantrel::cli::kCommands;
+
+void PrintUsage(std::FILE* stream) {
+  std::fputs("Usage: vantrel-cli COMMAND [ARGUMENT...]\n\nCommands:\n", stream);
+  for (const Command& command : kCommands) {
+    std::fprintf(stream, "  %.*s %.*s\n      %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
+                 static_cast<int>(command.arguments.size()), command.arguments.data(),
+                 static_cast<int>(command.summary.size()), command.summary.data());
+  }
+  std::fputs("\nExit status: 0 when everything was done, 1 when something failed, 2 for wrong arguments.\n"
+             "Messages are in Japanese when the locale's language is Japanese, in English otherwise.\n",
+             stream);
+}
+
+void PrintCommandUsage(const Command& command, std::FILE* stream) {
+  std::fprintf(stream, "Usage: vantrel-cli %.*s %.*s\n%.*s\n", static_cast<int>(command.name.size()),
+               command.name.data(), static_cast<int>(command.arguments.size()), command.arguments.data(),
+               static_cast<int>(command.summary.size()), command.summary.data());
+}
+
+bool IsHelp(std::string_view argument) { return argument == "--help" || argument == "-h"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  if (arguments.empty()) {
+    PrintUsage(stderr);
+    return vantrel::cli::kExitUsage;
+  }
+  if (IsHelp(arguments[0]) || arguments[0] == "help") {
+    PrintUsage(stdout);
+    return vantrel::cli::kExitOk;
+  }
+  for (const Command& command : kCommands) {
+    if (command.name != arguments[0]) continue;
+    const std::span<const std::string_view> rest(arguments.begin() + 1, arguments.end());
+    if (!rest.empty() && IsHelp(rest[0])) {
+      PrintCommandUsage(command, stdout);
+      return vantrel::cli::kExitOk;
+    }
+    vantrel::SetLanguage(-1);
+    vantrel::cli::TerminalUserInterface ui;
+    const int status = command.run(rest, ui);
+    if (status == vantrel::cli::kExitUsage) PrintCommandUsage(command, stderr);
+    return status;
+  }
+  std::fprintf(stderr, "vantrel-cli: unknown command \"%.*s\"\n\n", static_cast<int>(arguments[0].size()),
+               arguments[0].data());
+  PrintUsage(stderr);
+  return vantrel::cli::kExitUsage;
+}

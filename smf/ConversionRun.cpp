@@ -1,0 +1,77 @@
+#include "smf/ConversionRun.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace vantrel {
+
+namespace {
+
+constexpr int kMessageCannotOpen = 10;
+constexpr int kMessageDiskFull = 11;
+constexpr int kMessageConverted = 23;
+constexpr int kMessageConversionFailed = 24;
+
+int Percent(const CSmfConverter& converter) {
+  const std::uint64_t total = converter.Total(CSmfConverter::kCountConvert);
+  if (total == 0) return 0;
+  const std::uint64_t consumed = converter.Consumed(CSmfConverter::kCountConvert);
+  // 64-bit: consumed × 100 overflows 32 bits from about 43 MB on.
+  return static_cast<int>(std::min<std::uint64_t>(consumed * 100 / total, 100));
+}
+
+// Runs the converter's worker with the progress window shown; returns the conversion's outcome.
+SmfError ConvertWithProgress(CSmfConverter& converter, ProgressWindow& progress,
+                             std::chrono::milliseconds tick) {
+  const bool windowOpen = progress.Create(kProgressConvert);
+  converter.Start(CSmfConverter::kModeConvert);
+  bool cancelled = false;
+  for (;;) {
+    if (windowOpen) {
+      progress.SetPosition(Percent(converter));
+      if (progress.CancelRequested()) {
+        converter.Cancel();
+        cancelled = true;
+        break;
+      }
+    }
+    if (converter.WaitForWorker(tick)) break;
+  }
+  if (windowOpen) progress.Destroy();
+  // The worker may have finished in the moment Cancel was pressed; the user asked to leave
+  // the file alone all the same.
+  return cancelled ? kSmfCancelled : converter.Error();
+}
+
+}  // namespace
+
+SmfError RunConversion(const std::string& path, MessagePresenter& messages, ProgressWindow& progress,
+                       std::string& currentFolder, std::chrono::milliseconds tick) {
+  const std::size_t slash = path.rfind('/');
+  currentFolder = path.substr(0, slash == std::string::npos ? 0 : slash + 1);
+  const std::string fileName = path.substr(slash == std::string::npos ? 0 : slash + 1);
+
+  CSmfConverter converter;
+  if (!converter.Load(path)) {
+    messages.ShowMessage(kMessageCannotOpen);
+    return converter.Error();
+  }
+
+  const SmfError converted = ConvertWithProgress(converter, progress, tick);
+  if (converted == kSmfCancelled) return converted;
+  if (converted != kSmfOk) {
+    messages.ShowMessage(kMessageConversionFailed);
+    return converted;
+  }
+
+  if (converter.Save(path)) {
+    messages.ShowMessage(kMessageConverted);
+    return kSmfOk;
+  }
+  // Save replaces the file in one step, so a failed save has left the former file as it was and
+  // there is nothing to restore.
+  messages.ShowMessage(kMessageDiskFull, fileName);
+  return converter.Error();
+}
+
+}  // namespace vantrel
