@@ -12,7 +12,12 @@ namespace vantrel::cli {
 
 namespace {
 
+// A machine without a sequencer simply has no system devices; the library's complaint about it
+// is not for the user.
+extern "C" void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
 void AddSequencerPorts(MidiDevices& devices) {
+  snd_lib_error_set_handler(IgnoreAlsaError);
   snd_seq_t* sequencer = nullptr;
   if (snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) return;
   const int self = snd_seq_client_id(sequencer);

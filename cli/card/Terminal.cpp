@@ -44,7 +44,13 @@ int CardMessages::ShowMessage(int number, std::optional<std::string_view> argume
     case ReplaceMode::kAsk:
       break;
   }
-  if (question_ == nullptr) return terminal_.ShowMessage(number, argument);
+  if (question_ == nullptr) {
+    const int answer = terminal_.ShowMessage(number, argument);
+    std::lock_guard lock(mutex_);
+    prompt_ << "vantrel-cli: there is no terminal to ask; --yes replaces and --no-clobber keeps existing files\n"
+            << std::flush;
+    return answer;
+  }
   return Ask(argument.value_or(""));
 }
 

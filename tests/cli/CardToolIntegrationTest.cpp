@@ -150,7 +150,7 @@ TEST_F(CardToolIntegrationTest, ADisconnectDuringGetLeavesNothingBehind) {
 TEST_F(CardToolIntegrationTest, CtrlCDuringPutLeavesNoPartialFileOnTheCard) {
   for (const char* name : {"X.MID", "Y.MID", "Z.MID"}) WriteComputerFile(Computer() / name, Content(3000, name[0]));
   // The instrument holds the second file after its third block, long enough to press Ctrl-C.
-  Start({"--fault", "wait:at=block,block=3,ms=8000,n=2"});
+  Start({"--fault", "wait:at=block,block=3,ms=3000,n=2"});
   io.interrupted = [this] { return fs::exists(Card() / "Y.MID"); };
 
   const int status = Run({"put", (Computer() / "X.MID").string(), (Computer() / "Y.MID").string(),
@@ -158,6 +158,35 @@ TEST_F(CardToolIntegrationTest, CtrlCDuringPutLeavesNoPartialFileOnTheCard) {
 
   EXPECT_EQ(status, kCardExitFailed);
   EXPECT_EQ(scripted.MessageNumbers().back(), 19);
+  EXPECT_EQ(ReadComputerFile(Card() / "X.MID"), Content(3000, 'X'));
+  EXPECT_FALSE(fs::exists(Card() / "Y.MID"));
+  EXPECT_FALSE(fs::exists(Card() / "Z.MID"));
+}
+
+TEST_F(CardToolIntegrationTest, CtrlCToTheToolDuringPutLeavesNoPartialFileOnTheCard) {
+  const fs::path tool = fs::path(VANTREL_BIN_DIR) / "vantrel-cli";
+  if (!fs::exists(tool)) GTEST_SKIP() << "vantrel-cli not built";
+  for (const char* name : {"X.MID", "Y.MID", "Z.MID"}) WriteComputerFile(Computer() / name, Content(3000, name[0]));
+  Start({"--fault", "wait:at=block,block=3,ms=3000,n=2"});
+  ::setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);  // not the user's own settings
+
+  std::vector<std::string> words{tool.string(), "put", "--port", kInstrumentName, "--interval", "0",
+                                 (Computer() / "X.MID").string(), (Computer() / "Y.MID").string(),
+                                 (Computer() / "Z.MID").string(), "0:"};
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  // The instrument holds the second file after its third block; that is when Ctrl-C comes.
+  const bool moving = vantrel::testing::WaitForFile(Card() / "Y.MID", 20000);
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+
+  ASSERT_TRUE(moving);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), kCardExitFailed);
   EXPECT_EQ(ReadComputerFile(Card() / "X.MID"), Content(3000, 'X'));
   EXPECT_FALSE(fs::exists(Card() / "Y.MID"));
   EXPECT_FALSE(fs::exists(Card() / "Z.MID"));
