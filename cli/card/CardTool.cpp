@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -25,6 +26,7 @@ namespace vantrel::cli {
 namespace {
 
 constexpr int kMessageCannotFind = 6;
+constexpr int kMessageCannotOpen = 10;
 constexpr int kMessageNameUsed = 7;
 constexpr int kMessageFileNameRule = 8;
 constexpr int kMessageFolderNameRule = 9;
@@ -342,6 +344,11 @@ int Put(Session& session, const Options& options) {
 std::optional<int> CheckPutNames(const Options& options, MessagePresenter& messages, std::ostream& err) {
   std::set<std::string> names;
   for (std::size_t i = 0; i + 1 < options.operands.size(); ++i) {
+    if (!ComputerFileSize(options.operands[i])) {
+      err << options.operands[i] << ": ";
+      messages.ShowMessage(kMessageCannotOpen);
+      return kCardExitFailed;
+    }
     const std::string name(FileNameOf(options.operands[i]));
     if (!IsValidFileName(name)) {
       err << options.operands[i] << ": ";
@@ -537,6 +544,10 @@ int RunCardCommand(std::string_view name, std::span<const std::string_view> argu
   // What can be refused without the instrument is refused before connecting.
   if (name == "put") {
     if (auto refused = CheckPutNames(*options, io.ui.messages, io.err)) return *refused;
+  }
+  if (std::error_code ignored; name == "get" && !std::filesystem::is_directory(options->operands.back(), ignored)) {
+    io.err << "vantrel-cli get: " << options->operands.back() << " is not a folder\n";
+    return kCardExitFailed;
   }
   if (name == "restore") {
     const auto problems = CheckRestoreSource(options->operands.front());

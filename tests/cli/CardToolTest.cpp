@@ -147,6 +147,13 @@ TEST_F(CardToolTest, PutRefusesANameTheCardCannotTakeBeforeConnecting) {
   EXPECT_TRUE(card.Port().Calls().empty());
 }
 
+TEST_F(CardToolTest, GetAndPutRefuseMissingFoldersAndFilesBeforeConnecting) {
+  EXPECT_EQ(Run({"get", "0:\\A.MID", Computer("gone")}), kCardExitFailed);
+  EXPECT_EQ(Run({"put", Computer("gone.mid"), "0:"}), kCardExitFailed);
+  EXPECT_EQ(scripted.MessageNumbers(), (std::vector<int>{10}));
+  EXPECT_TRUE(card.Port().Calls().empty());
+}
+
 TEST_F(CardToolTest, RmRefusesReadOnlyEntriesAndFoldersWithEntriesAndDeletesNothingThen) {
   EXPECT_EQ(Run({"rm", "0:\\A.MID", "0:\\LOCKED.MID"}), kCardExitFailed);
   EXPECT_EQ(scripted.MessageNumbers().back(), 33);
