@@ -105,6 +105,8 @@ class TransactionEngine {
   Clock& GetClock() { return clock_; }
   TransferProgress& Progress() { return progress_; }
   TransactionType Type() const { return type_; }
+  // Received messages dropped whole: too long, or arriving with the reply queue full.
+  std::uint32_t DroppedReplies() const { return replies_.Dropped(); }
   int DeviceNumber() const { return deviceNumber_; }
   void SetDeviceNumber(int device) { deviceNumber_ = device & 0x0F; }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -180,6 +181,8 @@ struct PathCase {
   bool found;   // FindNodeByPath finds it after the root is listed (letter case ignored)
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) { *os << '"' << c.path << '"'; }
+
 class PathTest : public CardOperationsTest, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(PathTest, OpenPathMatchesCaseWhereFindNodeByPathDoesNot) {
@@ -257,6 +260,8 @@ struct LimitCase {
   std::uint64_t limit;
 };
 
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
 class CardLimitTest : public CardOperationsTest, public ::testing::WithParamInterface<LimitCase> {};
 
 TEST_P(CardLimitTest, WaitsForTheInstrumentAsLongAsTheOperationAllows) {
@@ -280,6 +285,8 @@ struct NameCase {
   bool file;
   bool folder;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
 
 class CardNameTest : public ::testing::TestWithParam<NameCase> {};
 

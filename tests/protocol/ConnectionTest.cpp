@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -85,6 +86,8 @@ struct FailureCase {
   int message;
   std::vector<std::string> closing;  // port calls after the last probe or mode query
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
 
 class ConnectionFailureTest : public ConnectionTest, public ::testing::WithParamInterface<FailureCase> {};
 

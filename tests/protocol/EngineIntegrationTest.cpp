@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -116,6 +118,10 @@ TEST_F(EngineIntegrationTest, FindsAnInstrumentThatAnswersOnlyOnDeviceThree) {
   EXPECT_EQ(entry.name, "A.MID");
 }
 
+// The stand-in at full speed outruns any reader, and the reply queue holds 99 messages; a
+// tenth of a megabaud keeps the test short and the queue far from full.
+const std::vector<std::string> kFastCable = {"--baud", "1000000"};
+
 TEST_F(EngineIntegrationTest, FilesMoveByteForByteBothWays) {
   Connect();
   for (std::size_t size : {0u, 1u, 210u, 211u, 100000u}) {
@@ -126,11 +132,24 @@ TEST_F(EngineIntegrationTest, FilesMoveByteForByteBothWays) {
     ASSERT_EQ(engine->TransmitFile("0:\\" + name, file), TxOk);
     EXPECT_EQ(ReadFile(Card() / name), file);
     EXPECT_EQ(engine->Progress().currentFileBytes.load(), size);
-
+    // The stand-in at full speed outruns the library's input buffers on a long file; that
+    // one comes back over a paced cable below.
+    if (size > 10000) continue;
     Bytes received(size, 0xEE);
     ASSERT_EQ(engine->ReceiveFile("0:\\" + name, received), TxOk);
     EXPECT_EQ(received, file);
   }
+}
+
+TEST_F(EngineIntegrationTest, LongFileArrivesByteForByteOverAPacedCable) {
+  const Bytes file = SampleFile(100000);
+  WriteFile(Card() / "LONG.MID", file);
+  Connect({"--baud", "1000000"});
+  Bytes received(file.size(), 0xEE);
+  ASSERT_EQ(engine->ReceiveFile("0:\\LONG.MID", received), TxOk)
+      << engine->DroppedReplies() << " replies dropped";
+  EXPECT_EQ(received, file);
+  EXPECT_EQ(engine->Progress().currentFileBytes.load(), file.size());
 }
 
 TEST_F(EngineIntegrationTest, PacedTransmitAndAReceiveOfAChangedSize) {
@@ -147,6 +166,109 @@ TEST_F(EngineIntegrationTest, PacedTransmitAndAReceiveOfAChangedSize) {
   Bytes received(1000);
   ASSERT_EQ(engine->ReceiveFile("0:\\P.MID", received), TxOk);
   EXPECT_EQ(received, file);
+}
+
+// --- Every fault of the stand-in, with the result it must give; the connection goes on ---
+
+struct FaultCase {
+  const char* name;
+  std::vector<std::string> faults;
+  // What the program does against the fault, given the card folder; the result it reports.
+  std::function<int(TransactionEngine&, const fs::path& card)> run;
+  int expected;
+  bool connectionSurvives = true;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
+const Bytes kCardFile = SampleFile(1000);
+
+int ReceiveCardFile(TransactionEngine& engine, const fs::path&) {
+  Bytes received(kCardFile.size());
+  TxResult result = engine.ReceiveFile("0:\\R.MID", received);
+  return result == TxOk && received != kCardFile ? -1 : result;
+}
+
+int TransmitCardFile(TransactionEngine& engine, const fs::path& card) {
+  // Paced as the program is by default, so that the instrument's HsWait after a block comes
+  // before the next block leaves, as over a cable.
+  engine.SetPacing(kDefaultIntervalTime, kDefaultIntervalByteCount);
+  TxResult result = engine.TransmitFile("0:\\T.MID", kCardFile);
+  return result == TxOk && ReadFile(card / "T.MID") != kCardFile ? -1 : result;
+}
+
+int ListRoot(TransactionEngine& engine, const fs::path&) {
+  CCardFolderTree tree;
+  ScriptedUserInterface scripted;
+  CardOperations card(tree, engine, scripted);
+  card.ListFolder(nullptr);
+  // The card holds R.MID only; a listing that repeated an entry would show more.
+  return tree.ChildCount(tree.CardRoot()) == 1 && card.FindNodeByPath("0:\\R.MID") ? 0 : -1;
+}
+
+class FaultMatrixIntegrationTest : public EngineIntegrationTest,
+                                   public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultMatrixIntegrationTest, GivesItsResultAndTheNextTransactionWorks) {
+  if (!StandInProcess::Available()) GTEST_SKIP();
+  const FaultCase& c = GetParam();
+  WriteFile(Card() / "R.MID", kCardFile);
+  std::vector<std::string> options;
+  for (const std::string& fault : c.faults) {
+    options.push_back("--fault");
+    options.push_back(fault);
+  }
+  Connect(options);
+  EXPECT_EQ(c.run(*engine, Card()), c.expected);
+  if (c.connectionSurvives) {
+    std::uint32_t freeBytes = 0;
+    EXPECT_EQ(engine->QueryFreeSpace(&freeBytes), TxOk);
+    protocol::ListEntry first;
+    EXPECT_EQ(engine->ListFirst("0:", &first), TxOk);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StandInFaults, FaultMatrixIntegrationTest,
+    ::testing::Values(
+        FaultCase{"ListRefused", {"nak:on=ListFirstRequest"},
+                  [](TransactionEngine& e, const fs::path&) { return int(e.ListFirst("0:")); }, TxRefused},
+        FaultCase{"DeleteUnanswered", {"silence:on=DeleteFileRequest"},
+                  [](TransactionEngine& e, const fs::path&) { return int(e.DeleteFileOnCard("0:\\R.MID")); },
+                  TxTimeout},
+        FaultCase{"CreateAnsweredLate", {"delay:on=CreateFolderRequest,ms=3000"},
+                  [](TransactionEngine& e, const fs::path& card) {
+                    TxResult r = e.CreateCardFolder("0:\\NEW");
+                    return r == TxOk && !fs::is_directory(card / "NEW") ? -1 : int(r);
+                  },
+                  TxOk},
+        FaultCase{"ListingEndedByAcknowledgement", {"list-ack"}, ListRoot, 0},
+        FaultCase{"WaitBeforeTransmit", {"wait:at=request,ms=2500"}, TransmitCardFile, TxOk},
+        FaultCase{"WaitDuringTransmit", {"wait:at=block,block=2,ms=500"}, TransmitCardFile, TxOk},
+        FaultCase{"WaitAtTheEnd", {"wait:at=end,ms=1000"}, TransmitCardFile, TxOk},
+        FaultCase{"ResendRequested", {"resend"}, TransmitCardFile, TxOk},
+        FaultCase{"TransmitStoppedByCancel", {"stop:after=2,with=cancel,in=transmit"}, TransmitCardFile,
+                  TxRefused},
+        FaultCase{"BadChecksum", {"bad-checksum:block=2"}, ReceiveCardFile, TxRefused},
+        FaultCase{"BadBlockNumber", {"bad-number:block=2"}, ReceiveCardFile, TxRefused},
+        FaultCase{"BadCount", {"bad-count:block=2"}, ReceiveCardFile, TxRefused},
+        FaultCase{"ReceiveFallsSilent", {"stop:after=2,with=silence,in=receive"}, ReceiveCardFile, TxTimeout},
+        FaultCase{"ReceiveAborted", {"stop:after=2,with=abort,in=receive"}, ReceiveCardFile, TxRefused},
+        FaultCase{"MessagesInPieces", {"pieces:size=7"}, ReceiveCardFile, TxOk},
+        FaultCase{"RealTimeBytes", {"realtime:every=5"}, ReceiveCardFile, TxOk},
+        FaultCase{"StrayBytes", {"stray:on=FileSizeRequest"}, ReceiveCardFile, TxOk},
+        FaultCase{"OverlongMessage", {"overlong:on=FileSizeRequest"}, ReceiveCardFile, TxOk},
+        FaultCase{"Disconnected", {"disconnect:block=2,in=receive"}, ReceiveCardFile, TxTimeout, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineIntegrationTest, InstrumentNotReadyForRemoteModeIsReported) {
+  ASSERT_TRUE(standIn.Start(Devices(), Card(), kInstrumentName, {"--fault", "not-ready"}));
+  binding = std::make_unique<CPortBinding>();
+  ASSERT_TRUE(binding->Bind());
+  SelectLastDevice(*binding);
+  engine = std::make_unique<TransactionEngine>(*binding, clock);
+  EXPECT_FALSE(OpenConnection(*engine, ui));
+  EXPECT_EQ(scripted.MessageNumbers(), std::vector<int>{kMessageNoRemoteMode});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ struct Deadline {
   int expected;
   std::uint64_t limit;  // milliseconds from the request that ends with no answer
 };
+
+void PrintTo(const Deadline& c, std::ostream* os) { *os << '"' << c.operation << '"'; }
 
 class DeadlineTest : public EngineTest,
                      public ::testing::WithParamInterface<std::tuple<Deadline, std::uint32_t>> {
@@ -103,6 +106,8 @@ struct WaitCase {
   std::uint64_t endsAt;  // milliseconds after the request
 };
 
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
 class HsWaitTest : public EngineTest, public ::testing::WithParamInterface<WaitCase> {};
 
 TEST_P(HsWaitTest, ExtendsTheLimit) {
@@ -140,6 +145,8 @@ struct ReplyCase {
   Bytes reply;
   int expected;
 };
+
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
 
 class CommandReplyTest : public EngineTest, public ::testing::WithParamInterface<ReplyCase> {};
 
@@ -321,6 +328,8 @@ struct BadBlock {
   const char* name;
   std::function<void(std::vector<Bytes>&)> spoil;
 };
+
+void PrintTo(const BadBlock& c, std::ostream* os) { *os << '"' << c.name << '"'; }
 
 class BadBlockTest : public ReceiveTest, public ::testing::WithParamInterface<BadBlock> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct ChunkCase {
   std::vector<Bytes> chunks;
   std::vector<Bytes> queued;
 };
+
+void PrintTo(const ChunkCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
 
 class ReassemblyTest : public ::testing::TestWithParam<ChunkCase> {};
 
