@@ -1,6 +1,7 @@
 #include "transfer/ReceiveRun.h"
 
 #include <algorithm>
+
 #include "transfer/BatchRun.h"
 
 namespace vantrel {

@@ -1,6 +1,7 @@
 #include "transfer/TransmitRun.h"
 
 #include <algorithm>
+
 #include "card/CardOperations.h"
 #include "transfer/BatchRun.h"
 
