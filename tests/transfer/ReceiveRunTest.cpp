@@ -155,6 +155,27 @@ TEST_F(ReceiveRunTest, ExactlyTheBatchsSizeFreeIsEnoughAndOneByteLessIsNot) {
   ExpectReceived("B.MID");
 }
 
+TEST_F(ReceiveRunTest, ADiskThatFillsDuringTheBatchStopsBeforeTheFileThatNoLongerFits) {
+  OnCard({{"A.MID", a}, {"B.MID", b}});
+  TransferContext context = Context();
+  int asked = 0;
+  // Room for the batch when it starts and for the first file; then something else fills the disk.
+  context.computerFreeSpace = [&](const std::string&) -> std::optional<std::uint64_t> {
+    return ++asked <= 2 ? a.size() + b.size() : b.size() - 1;
+  };
+
+  EXPECT_EQ(ReceiveRun(context, ReceiveBatch{folder.Path().string(), &model, selected}).outcome,
+            TransferOutcome::kFailed);
+
+  ASSERT_EQ(scripted.Messages().size(), 1u);
+  EXPECT_EQ(scripted.Messages()[0].number, kMessageDiskFull);
+  EXPECT_EQ(scripted.Messages()[0].argument, "B.MID");
+  ExpectReceived("A.MID");
+  EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"A.MID"}));
+  EXPECT_EQ(card.Count("FileSize"), 1u);
+  EXPECT_EQ(card.Count("HsAbort"), 1u);
+}
+
 TEST_F(ReceiveRunTest, CancelDuringTheSecondFileKeepsTheFirstAndWritesNothingOfTheSecond) {
   OnCard({{"A.MID", b}, {"B.MID", b}, {"C.MID", b}});
   // A third of the batch is the first file: 40 is only reached inside the second, where the
