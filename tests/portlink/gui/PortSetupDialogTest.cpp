@@ -14,6 +14,7 @@
 #include "RecordingDeviceLayer.h"
 #include "portlink/PortlinkLibrary.h"
 #include "portlink/gui/PortSetupDialog.h"
+#include "tests/support/Screenshot.h"
 
 namespace vantrel::portlink {
 
@@ -73,6 +74,7 @@ class PortSetupDialogTest : public QObject {
       QCOMPARE(Items(dialog, "1003"), (QStringList{"Out A", "Out B"}));
       QCOMPARE(dialog.findChild<QComboBox*>("1002")->currentIndex(), 2);
       QCOMPARE(dialog.findChild<QComboBox*>("1003")->currentIndex(), 1);
+      ::vantrel::testing::SaveScreenshot(dialog, "port-setup-en");
       Press(dialog, "2");
     });
   }
@@ -149,6 +151,7 @@ class PortSetupDialogTest : public QObject {
     SelectDeviceWith(*library, [](CPortSetupDlg& dialog) {
       QCOMPARE(dialog.findChild<QPushButton*>("2")->text(), QString("ｷｬﾝｾﾙ"));
       QCOMPARE(Items(dialog, "1002").at(1), QString("(名前のないデバイス 1)"));
+      ::vantrel::testing::SaveScreenshot(dialog, "port-setup-ja");
       Press(dialog, "2");
     });
   }
