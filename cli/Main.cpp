@@ -1,4 +1,4 @@
-// vantrel-cli: the converter (and, later, the card) from a terminal.
+// vantrel-cli: the card and the converter from a terminal.
 //   vantrel-cli COMMAND [ARGUMENT...]
 //   vantrel-cli --help
 
@@ -21,7 +21,10 @@ void PrintUsage(std::FILE* stream) {
                  static_cast<int>(command.arguments.size()), command.arguments.data(),
                  static_cast<int>(command.summary.size()), command.summary.data());
   }
-  std::fputs("\nExit status: 0 when everything was done, 1 when something failed, 2 for wrong arguments.\n"
+  std::fprintf(stream, "\n%.*s", static_cast<int>(vantrel::cli::kCardGlobalOptions.size()),
+               vantrel::cli::kCardGlobalOptions.data());
+  std::fputs("\nExit status: 0 when everything was done, 1 when something was refused, cancelled or failed,\n"
+             "2 for wrong arguments, 3 when no instrument answered or it stopped answering.\n"
              "Messages are in Japanese when the locale's language is Japanese, in English otherwise.\n",
              stream);
 }
@@ -30,6 +33,10 @@ void PrintCommandUsage(const Command& command, std::FILE* stream) {
   std::fprintf(stream, "Usage: vantrel-cli %.*s %.*s\n%.*s\n", static_cast<int>(command.name.size()),
                command.name.data(), static_cast<int>(command.arguments.size()), command.arguments.data(),
                static_cast<int>(command.summary.size()), command.summary.data());
+  if (vantrel::cli::IsCardCommand(command.name)) {
+    std::fprintf(stream, "\n%.*s", static_cast<int>(vantrel::cli::kCardGlobalOptions.size()),
+                 vantrel::cli::kCardGlobalOptions.data());
+  }
 }
 
 bool IsHelp(std::string_view argument) { return argument == "--help" || argument == "-h"; }
@@ -37,7 +44,9 @@ bool IsHelp(std::string_view argument) { return argument == "--help" || argument
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  // The card options may also stand before the command's name.
+  const std::vector<std::string_view> given(argv + 1, argv + argc);
+  const std::vector<std::string_view> arguments = vantrel::cli::CommandFirst(given);
   if (arguments.empty()) {
     PrintUsage(stderr);
     return vantrel::cli::kExitUsage;

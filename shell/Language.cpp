@@ -15,6 +15,11 @@ namespace {
 // thread started after SetLanguage sees it through the ordering of its own creation.
 std::atomic<int> currentLanguage{kLanguageEnglish};
 
+// Strings that a message box may show in place of a numbered message, by their base id.
+constexpr int kFirstStringMessage = 1000;
+constexpr int kLastStringMessage = 1054;
+constexpr int kEnglishStringOffset = 1000;
+
 }  // namespace
 
 void SetLanguage(int n) {
@@ -24,7 +29,7 @@ void SetLanguage(int n) {
 
 int LanguageIndex() { return currentLanguage.load(std::memory_order_relaxed); }
 
-int LanguageOffset() { return LanguageIndex() * 1000; }
+int LanguageOffset() { return LanguageIndex() * kEnglishStringOffset; }
 
 bool IsJapanese() { return LanguageIndex() == kLanguageJapanese; }
 
@@ -76,8 +81,11 @@ std::string MessageText(int number, std::optional<std::string_view> argument) {
 }
 
 std::string_view MessageTemplate(int number, int language) {
-  if (number < 0 || number >= kMessageCount) return {};
   if (language != kLanguageJapanese && language != kLanguageEnglish) return {};
+  if (number >= kFirstStringMessage && number <= kLastStringMessage) {
+    return LoadString(number + (language == kLanguageEnglish ? kEnglishStringOffset : 0));
+  }
+  if (number < 0 || number >= kMessageCount) return {};
   return kMessageTable[number * kLanguageCount + language];
 }
 

@@ -42,8 +42,10 @@ MessageBoxKind MessageBoxKindOf(int number);
 
 // Message `number` in the current language, or empty when number is not below kMessageCount;
 // with an argument, its "%s" is replaced by it (once, as printf would with one argument).
+// A number from 1000 to 1054 is the base id of a string shown as a message in an OK box (as
+// 1054, "Failed to create "%s".", is by the receive run), in the current language.
 std::string MessageText(int number, std::optional<std::string_view> argument = std::nullopt);
-// Message `number` in the given language, unformatted.
+// Message `number` (or string, see above) in the given language, unformatted.
 std::string_view MessageTemplate(int number, int language);
 
 }  // namespace vantrel

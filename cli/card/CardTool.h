@@ -1,0 +1,97 @@
+#pragma once
+// The card commands of vantrel-cli: devices, ls, free, get, put, mkdir, mv, rm, backup and
+// restore. Each connects as the program does (OpenConnection), runs on the same engine, card
+// operations and transfer runs as the program's windows, prints what the program would show in
+// a box, and closes the connection (CloseConnection) on every way out, Ctrl-C included.
+//
+// Threads: a command runs on the calling thread; get, put, backup and restore start the runs'
+// worker threads, and `interrupted` is asked from the calling thread while they run.
+
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "protocol/Clock.h"
+#include "protocol/PortBinding.h"
+#include "shell/Settings.h"
+#include "shell/UserInterface.h"
+
+namespace vantrel::cli {
+
+inline constexpr int kCardExitOk = 0;
+inline constexpr int kCardExitFailed = 1;  // refused, cancelled or failed; the reason was printed
+inline constexpr int kCardExitUsage = 2;
+inline constexpr int kCardExitNoAnswer = 3;  // no instrument answered, or it stopped answering
+
+// What a card command works with; the tool's main fills it from the bound port library, the
+// system clock and the terminal, the tests from an instrument in the test.
+struct CardToolIo {
+  PortLibrary& port;
+  Clock& clock;
+  // The terminal: messages, the wait window while connecting, the busy cursor. Transfers draw
+  // their own progress line on `err`.
+  UserInterface& ui;
+  std::ostream& out;
+  std::ostream& err;
+  // Where the overwrite question is answered (a terminal), or null when nobody can answer.
+  std::istream* question = nullptr;
+  bool progressOnTerminal = false;
+  // True once the user pressed Ctrl-C; asked while transfers run and between steps.
+  std::function<bool()> interrupted;
+  // The INI file and the per-user store as read at start.
+  AppSettings settings;
+  // The devices for --port and `devices`; the system's by default.
+  std::function<std::pair<std::vector<std::string>, std::vector<std::string>>()> listDevices;
+};
+
+struct CardCommandInfo {
+  std::string_view name;
+  std::string_view arguments;
+  std::string_view summary;
+};
+
+inline constexpr std::string_view kCardGlobalOptions =
+    "Options of every card command (before or after its arguments):\n"
+    "  --in N          use MIDI input device N (see `devices`) instead of the stored one\n"
+    "  --out N         use MIDI output device N instead of the stored one\n"
+    "  --port NAME     use the input and the output device of that product name\n"
+    "  --interval MS   pause MS milliseconds between groups of transmitted blocks\n"
+    "  --bytes N       send N bytes of blocks between pauses\n"
+    "  --yes           replace existing files without asking\n"
+    "  --no-clobber    never replace existing files\n"
+    "  --              end of options\n";
+
+inline constexpr CardCommandInfo kCardCommands[] = {
+    {"devices", "", "List the MIDI input and output devices with their numbers; * marks the stored ones."},
+    {"ls", "[-R] [CARDPATH]", "List a card folder (default 0:) with attributes and sizes; -R lists below it too."},
+    {"free", "", "Show the free bytes on the card."},
+    {"get", "CARDPATH... DESTDIR", "Receive card files into a computer folder."},
+    {"put", "FILE... CARDDIR", "Transmit computer files into a card folder."},
+    {"mkdir", "CARDPATH", "Create a card folder."},
+    {"mv", "CARDPATH NEWNAME", "Rename a card file or folder within its folder."},
+    {"rm", "CARDPATH...", "Delete card files and empty folders (read-only entries are refused)."},
+    {"backup", "DESTDIR", "Receive the whole card, folder by folder, into a computer folder."},
+    {"restore", "SRCDIR [CARDDIR]", "Transmit a computer folder's files and folders into a card folder (default 0:)."},
+};
+
+bool IsCardCommand(std::string_view name);
+
+// The tool's arguments with the card options that stand before the command moved behind its
+// name ("--in 1 ls 0:" becomes "ls --in 1 0:"), so the dispatcher finds the command first.
+// Arguments without leading options are returned as they are.
+std::vector<std::string_view> CommandFirst(std::span<const std::string_view> arguments);
+
+// Runs a card command for the terminal: binds libPortlink.so beside the executable (message 32
+// when it cannot), reads the INI file and the per-user store, and asks the overwrite question
+// on the terminal when standard input and standard error are one. `interrupted` is the Ctrl-C
+// flag.
+int RunCardCommandOnTerminal(std::string_view name, std::span<const std::string_view> arguments,
+                             UserInterface& terminal, std::function<bool()> interrupted);
+
+// Runs card command `name` with its arguments (options included); returns the exit status.
+int RunCardCommand(std::string_view name, std::span<const std::string_view> arguments, CardToolIo& io);
+
+}  // namespace vantrel::cli

@@ -1,0 +1,122 @@
+#include "cli/card/Terminal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "shell/Language.h"
+
+namespace vantrel::cli {
+
+namespace {
+
+constexpr int kMessageOverwrite = 30;
+constexpr int kBarWidth = 24;
+// The line is redrawn at most this often, so a fast transfer does not flood the terminal.
+constexpr std::chrono::milliseconds kRedrawInterval{100};
+
+}  // namespace
+
+std::string ByteCount(std::uint64_t bytes) {
+  static const char* const kUnits[] = {"B", "kB", "MB", "GB"};
+  double value = static_cast<double>(bytes);
+  int unit = 0;
+  while (value >= 1000 && unit < 3) {
+    value /= 1000;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, kUnits[unit]);
+  return text;
+}
+
+int CardMessages::ShowMessage(int number, std::optional<std::string_view> argument) {
+  {
+    std::lock_guard lock(mutex_);
+    shown_.push_back(number);
+  }
+  if (number != kMessageOverwrite) return terminal_.ShowMessage(number, argument);
+  switch (mode_) {
+    case ReplaceMode::kAlways:
+      return kBoxYes;
+    case ReplaceMode::kNever:
+      return kBoxNo;
+    case ReplaceMode::kAsk:
+      break;
+  }
+  if (question_ == nullptr) {
+    const int answer = terminal_.ShowMessage(number, argument);
+    std::lock_guard lock(mutex_);
+    prompt_ << "vantrel-cli: there is no terminal to ask; --yes replaces and --no-clobber keeps existing files\n"
+            << std::flush;
+    return answer;
+  }
+  return Ask(argument.value_or(""));
+}
+
+int CardMessages::Ask(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  for (;;) {
+    prompt_ << MessageText(kMessageOverwrite, name) << " [y/n/a/q] " << std::flush;
+    std::string line;
+    if (!std::getline(*question_, line)) {
+      prompt_ << '\n';
+      return kBoxCancel;  // the terminal went away: nothing more is replaced
+    }
+    if (line == "y" || line == "Y" || line == "yes") return kBoxYes;
+    if (line == "n" || line == "N" || line == "no") return kBoxNo;
+    if (line == "a" || line == "A" || line == "all") return kBoxYesToAll;
+    if (line == "q" || line == "Q" || line == "quit") return kBoxCancel;
+    prompt_ << "y: replace, n: keep the file, a: replace this and all later ones, q: stop\n";
+  }
+}
+
+std::vector<int> CardMessages::Shown() const {
+  std::lock_guard lock(mutex_);
+  return shown_;
+}
+
+bool CardMessages::WasShown(int number) const {
+  const std::vector<int> shown = Shown();
+  return std::find(shown.begin(), shown.end(), number) != shown.end();
+}
+
+bool TransferProgressLine::Create(int) {
+  opened_ = std::chrono::steady_clock::now();
+  drawn_ = {};
+  lineShown_ = false;
+  return true;
+}
+
+void TransferProgressLine::SetPosition(int percent) {
+  if (!onTerminal_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (lineShown_ && now - drawn_ < kRedrawInterval && percent < 100) return;
+  drawn_ = now;
+  const std::uint64_t total = counters_.totalBytes.load(std::memory_order_relaxed);
+  const std::uint64_t moved = std::min(total, counters_.doneBytes.load(std::memory_order_relaxed) +
+                                                  counters_.currentFileBytes.load(std::memory_order_relaxed));
+  const double seconds = std::chrono::duration<double>(now - opened_).count();
+  const double rate = seconds > 0 ? static_cast<double>(moved) / seconds : 0;
+  const int filled = std::clamp(percent, 0, 100) * kBarWidth / 100;
+  std::string line = "\r[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] ";
+  char figures[128];
+  std::snprintf(figures, sizeof figures, "%3d%%  %s / %s  %s/s", percent, ByteCount(moved).c_str(),
+                ByteCount(total).c_str(), ByteCount(static_cast<std::uint64_t>(rate)).c_str());
+  line += figures;
+  if (rate > 0 && moved < total) {
+    const auto left = static_cast<std::uint64_t>(static_cast<double>(total - moved) / rate);
+    std::snprintf(figures, sizeof figures, "  %llu:%02llu left", static_cast<unsigned long long>(left / 60),
+                  static_cast<unsigned long long>(left % 60));
+    line += figures;
+  }
+  err_ << line << "\033[K" << std::flush;
+  lineShown_ = true;
+}
+
+void TransferProgressLine::Destroy() {
+  if (lineShown_) err_ << "\r\033[K" << std::flush;
+  lineShown_ = false;
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,207 @@
+#include "shell/Settings.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <utility>
+
+#include "protocol/PortBinding.h"
+#include "transfer/ComputerFiles.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::string_view kTransmit = "Transmit";
+constexpr std::string_view kMidiDevice = "MidiDevice";
+constexpr std::string_view kSettings = "Settings";
+
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+// Makes every folder along `folder` that is missing.
+void MakeFolders(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+    ::mkdir(folder.substr(0, slash).c_str(), 0700);
+    if (slash == std::string::npos) break;
+  }
+}
+
+}  // namespace
+
+ProfileFile ProfileFile::Parse(std::string_view text) {
+  ProfileFile file;
+  file.sections_.push_back({});
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view raw = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    const std::string_view line = Trimmed(raw);
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      file.sections_.push_back({std::string(Trimmed(line.substr(1, line.size() - 2))), {}});
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    const bool entry = equals != std::string_view::npos && equals > 0 && line.front() != ';' && line.front() != '#';
+    file.sections_.back().lines.push_back(
+        entry ? Line{std::string(Trimmed(line.substr(0, equals))), std::string(Trimmed(line.substr(equals + 1)))}
+              : Line{{}, std::string(raw)});
+  }
+  return file;
+}
+
+ProfileFile ProfileFile::Load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+const ProfileFile::Section* ProfileFile::Find(std::string_view section) const {
+  for (std::size_t i = 1; i < sections_.size(); ++i) {
+    if (SameText(sections_[i].name, section)) return &sections_[i];
+  }
+  return nullptr;
+}
+
+ProfileFile::Section* ProfileFile::Find(std::string_view section) {
+  return const_cast<Section*>(std::as_const(*this).Find(section));
+}
+
+std::optional<std::string> ProfileFile::Get(std::string_view section, std::string_view key) const {
+  const Section* found = Find(section);
+  if (found == nullptr) return std::nullopt;
+  for (const Line& line : found->lines) {
+    if (!line.key.empty() && SameText(line.key, key)) return line.text;
+  }
+  return std::nullopt;
+}
+
+long ProfileFile::GetInt(std::string_view section, std::string_view key, long fallback) const {
+  const auto text = Get(section, key);
+  if (!text) return fallback;
+  std::string_view digits = *text;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  long value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return error == std::errc() && end == digits.data() + digits.size() && !digits.empty() ? value : fallback;
+}
+
+std::string ProfileFile::GetString(std::string_view section, std::string_view key, std::string_view fallback) const {
+  return Get(section, key).value_or(std::string(fallback));
+}
+
+void ProfileFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+  Section* found = Find(section);
+  if (found == nullptr) {
+    sections_.push_back({std::string(section), {}});
+    found = &sections_.back();
+  }
+  for (Line& line : found->lines) {
+    if (!line.key.empty() && SameText(line.key, key)) {
+      line.text = value;
+      return;
+    }
+  }
+  found->lines.push_back({std::string(key), std::string(value)});
+}
+
+std::string ProfileFile::Text() const {
+  std::string text;
+  for (std::size_t i = 0; i < sections_.size(); ++i) {
+    if (i > 0) text += "[" + sections_[i].name + "]\n";
+    for (const Line& line : sections_[i].lines) {
+      text += line.key.empty() ? line.text : line.key + "=" + line.text;
+      text += '\n';
+    }
+  }
+  return text;
+}
+
+bool ProfileFile::Save(const std::string& path) const {
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0) MakeFolders(path.substr(0, slash));
+  const std::string text = Text();
+  const auto bytes = std::as_bytes(std::span(text));
+  return WriteFileWhole(path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}) ==
+         WriteResult::kWritten;
+}
+
+std::string IniFilePath() { return ExecutableFolder() + "/Vantrel.ini"; }
+
+std::string UserStorePath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (config != nullptr && *config != '\0') {
+    folder = config;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    folder = std::string(home) + "/.config";
+  } else {
+    return {};
+  }
+  return folder + "/Zelmora/Vantrel.conf";
+}
+
+void ReadIniSettings(const ProfileFile& ini, AppSettings& settings) {
+  settings.intervalTime = static_cast<std::uint32_t>(ini.GetInt(kTransmit, "IntervalTime(msec)", 100));
+  settings.intervalByteCount = static_cast<std::uint32_t>(ini.GetInt(kTransmit, "IntervalByteCount", 256));
+  const long count = ini.GetInt(kTransmit, "FileTypeCount", 0);
+  const std::string separator = ini.GetString(kTransmit, "FileTypeSeparate", ";");
+  settings.fileTypes.clear();
+  for (long n = 1; n <= count; ++n) {
+    const std::string entry = ini.GetString(kTransmit, "FileType" + std::to_string(n), "");
+    const std::size_t at = separator.empty() ? std::string::npos : entry.find(separator.front());
+    settings.fileTypes.push_back(entry.substr(0, at));
+    settings.fileTypes.push_back(at == std::string::npos ? std::string() : entry.substr(at + 1));
+  }
+}
+
+void ReadUserSettings(const ProfileFile& store, AppSettings& settings) {
+  settings.inId = static_cast<int>(store.GetInt(kMidiDevice, "InID", 0));
+  settings.outId = static_cast<int>(store.GetInt(kMidiDevice, "OutID", 0));
+  settings.currentFolder = store.GetString(kSettings, "CurrentFolder", "");
+  settings.ctrlDlgWidth = static_cast<int>(store.GetInt(kSettings, "CtrlDlgWidth", 560));
+  settings.ctrlDlgHeight = static_cast<int>(store.GetInt(kSettings, "CtrlDlgHeight", 320));
+  settings.ctrlDlgTreeWidth = static_cast<int>(store.GetInt(kSettings, "CtrlDlgTreeWidth", 176));
+}
+
+AppSettings LoadSettings(const std::string& iniPath, const std::string& storePath) {
+  AppSettings settings;
+  ReadIniSettings(ProfileFile::Load(iniPath), settings);
+  if (!storePath.empty()) ReadUserSettings(ProfileFile::Load(storePath), settings);
+  return settings;
+}
+
+bool SaveMidiDevices(const std::string& storePath, int inId, int outId) {
+  if (storePath.empty()) return false;
+  ProfileFile store = ProfileFile::Load(storePath);
+  store.Set(kMidiDevice, "InID", std::to_string(inId));
+  store.Set(kMidiDevice, "OutID", std::to_string(outId));
+  return store.Save(storePath);
+}
+
+bool SaveWorkingSettings(const std::string& storePath, const AppSettings& settings) {
+  if (storePath.empty()) return false;
+  ProfileFile store = ProfileFile::Load(storePath);
+  store.Set(kSettings, "CurrentFolder", settings.currentFolder);
+  store.Set(kSettings, "CtrlDlgWidth", std::to_string(settings.ctrlDlgWidth));
+  store.Set(kSettings, "CtrlDlgHeight", std::to_string(settings.ctrlDlgHeight));
+  store.Set(kSettings, "CtrlDlgTreeWidth", std::to_string(settings.ctrlDlgTreeWidth));
+  return store.Save(storePath);
+}
+
+}  // namespace vantrel

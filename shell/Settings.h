@@ -1,0 +1,91 @@
+#pragma once
+// The settings kept between runs, without Qt, shared by the program and the command-line tool.
+//
+// Two stores, both small INI-style text files of "[Section]" lines and "Key=Value" lines
+// (sections and keys compared without regard to letter case, as the profile files they mirror):
+// - the INI file beside the executable, read only: section "Transmit" with the pacing of
+//   transmitted blocks and the file type list. The program "Vantrel" reads "Vantrel.ini" beside
+//   itself; the command-line tool reads the same "Vantrel.ini" beside itself, so both pace
+//   alike when installed together.
+// - the per-user store "$XDG_CONFIG_HOME/Zelmora/Vantrel.conf" ($HOME/.config when
+//   XDG_CONFIG_HOME is unset or empty): section "MidiDevice" with "InID" and "OutID", section
+//   "Settings" with "CurrentFolder" and the Control window's sizes. It is rewritten whole
+//   through a new file renamed over it, keeping sections and keys it does not know.
+// Missing files, sections or keys give the defaults silently. Read and written on the
+// user-interface thread only.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+struct AppSettings {
+  // "Transmit", INI file.
+  std::uint32_t intervalTime = 100;      // "IntervalTime(msec)"
+  std::uint32_t intervalByteCount = 256;  // "IntervalByteCount"
+  // Two strings per "FileType%d" entry: the description, then the pattern.
+  std::vector<std::string> fileTypes;
+  // "MidiDevice", per-user store.
+  int inId = 0;
+  int outId = 0;
+  // "Settings", per-user store.
+  std::string currentFolder;
+  int ctrlDlgWidth = 560;
+  int ctrlDlgHeight = 320;
+  int ctrlDlgTreeWidth = 176;
+};
+
+// One INI-style file in memory, in its own order.
+class ProfileFile {
+ public:
+  static ProfileFile Parse(std::string_view text);
+  // Missing or unreadable: an empty file.
+  static ProfileFile Load(const std::string& path);
+
+  std::optional<std::string> Get(std::string_view section, std::string_view key) const;
+  // Decimal, with an optional sign; anything else (or nothing) gives the default.
+  long GetInt(std::string_view section, std::string_view key, long fallback) const;
+  std::string GetString(std::string_view section, std::string_view key, std::string_view fallback) const;
+  void Set(std::string_view section, std::string_view key, std::string_view value);
+
+  std::string Text() const;
+  // Writes the whole file through a new file renamed over `path`, making its folder first.
+  bool Save(const std::string& path) const;
+
+ private:
+  struct Line {
+    std::string key;  // empty: a line kept as it stands (a comment or something unreadable)
+    std::string text;
+  };
+  struct Section {
+    std::string name;
+    std::vector<Line> lines;
+  };
+  Section* Find(std::string_view section);
+  const Section* Find(std::string_view section) const;
+
+  std::vector<Section> sections_;  // the first, unnamed, holds lines before any section
+};
+
+// "<folder of the running executable>/Vantrel.ini".
+std::string IniFilePath();
+// "$XDG_CONFIG_HOME/Zelmora/Vantrel.conf", or under $HOME/.config; empty when neither is set.
+std::string UserStorePath();
+
+// Section "Transmit" of the INI file into `settings`.
+void ReadIniSettings(const ProfileFile& ini, AppSettings& settings);
+// Sections "MidiDevice" and "Settings" of the per-user store into `settings`.
+void ReadUserSettings(const ProfileFile& store, AppSettings& settings);
+
+// Both, from their files.
+AppSettings LoadSettings(const std::string& iniPath, const std::string& storePath);
+// Written at once after the port setup.
+bool SaveMidiDevices(const std::string& storePath, int inId, int outId);
+// Written at exit: CurrentFolder and the Control window's sizes.
+bool SaveWorkingSettings(const std::string& storePath, const AppSettings& settings);
+
+}  // namespace vantrel

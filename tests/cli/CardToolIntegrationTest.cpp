@@ -1,0 +1,196 @@
+// The tool's card commands through libPortlink.so and the stand-in instrument over a virtual
+// MIDI device, on real threads and the system clock.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/card/CardTool.h"
+#include "protocol/StandInProcess.h"
+#include "shell/Language.h"
+#include "shell/ScriptedUserInterface.h"
+#include "transfer/RunFixture.h"
+
+namespace vantrel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using protocol::Bytes;
+using vantrel::testing::Content;
+using vantrel::testing::FolderNames;
+using vantrel::testing::ReadComputerFile;
+using vantrel::testing::StandInProcess;
+using vantrel::testing::WriteComputerFile;
+
+constexpr const char* kInstrumentName = "CliInstrument";
+
+// The system clock, except that the ports' settling pauses while connecting are cut short: a
+// virtual device needs none, and every command connects anew.
+class QuickSettleClock final : public Clock {
+ public:
+  std::uint32_t Now() override { return clock_.Now(); }
+  void Sleep(std::uint32_t ms) override { clock_.Sleep(std::min<std::uint32_t>(ms, 20)); }
+  void WaitFor(Waitable& waitable, std::uint32_t ms) override { clock_.WaitFor(waitable, ms); }
+
+ private:
+  SystemClock clock_;
+};
+
+class CardToolIntegrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!StandInProcess::Available()) GTEST_SKIP() << "libPortlink.so or vantrel-instrument not built";
+    SetLanguage(kLanguageEnglish);
+    fs::create_directories(Card());
+    fs::create_directories(Devices());
+    fs::create_directories(Computer());
+  }
+  void TearDown() override {
+    binding.Release();
+    standIn.Stop();
+  }
+
+  void Start(const std::vector<std::string>& options = {}) {
+    ASSERT_TRUE(standIn.Start(Devices(), Card(), kInstrumentName, options));
+    ASSERT_TRUE(binding.Bind());
+  }
+
+  int Run(std::vector<std::string> words) {
+    out.str("");
+    err.str("");
+    words.insert(words.begin() + 1, {"--port", kInstrumentName, "--interval", "0"});
+    std::vector<std::string_view> arguments(words.begin() + 1, words.end());
+    return RunCardCommand(words.front(), arguments, io);
+  }
+
+  fs::path Card() const { return folder.Path() / "card"; }
+  fs::path Devices() const { return folder.Path() / "devices"; }
+  fs::path Computer() const { return folder.Path() / "computer"; }
+
+  vantrel::testing::TemporaryFolder folder;
+  StandInProcess standIn;
+  CPortBinding binding;
+  QuickSettleClock clock;
+  ScriptedUserInterface scripted;
+  UserInterface ui = scripted.Interface();
+  std::ostringstream out;
+  std::ostringstream err;
+  std::istringstream answers;
+  CardToolIo io{binding, clock, ui, out, err, nullptr, false, {}, {}, {}};
+};
+
+TEST_F(CardToolIntegrationTest, EveryCardCommandAgainstTheStandIn) {
+  fs::create_directories(Card() / "SONGS");
+  WriteComputerFile(Card() / "SONGS" / "OLD.MID", Content(700, 1));
+  WriteComputerFile(Computer() / "A.MID", Content(2000, 2));
+  WriteComputerFile(Computer() / "B.MID", Content(0, 3));
+  Start();
+
+  EXPECT_EQ(Run({"devices"}), kCardExitOk);
+  EXPECT_NE(out.str().find(kInstrumentName), std::string::npos) << out.str();
+  EXPECT_EQ(Run({"free"}), kCardExitOk);
+  EXPECT_GT(std::stoul(out.str()), 0u);
+  EXPECT_EQ(Run({"mkdir", "0:\\NEW"}), kCardExitOk);
+  EXPECT_TRUE(fs::is_directory(Card() / "NEW"));
+  EXPECT_EQ(Run({"put", (Computer() / "A.MID").string(), (Computer() / "B.MID").string(), "0:\\NEW"}), kCardExitOk);
+  EXPECT_EQ(ReadComputerFile(Card() / "NEW" / "A.MID"), Content(2000, 2));
+  EXPECT_EQ(ReadComputerFile(Card() / "NEW" / "B.MID"), Content(0, 3));
+  EXPECT_EQ(Run({"ls", "-R"}), kCardExitOk);
+  EXPECT_NE(out.str().find("0:\\NEW:\n--       2000 A.MID\n--          0 B.MID\n"), std::string::npos) << out.str();
+  EXPECT_EQ(Run({"mv", "0:\\NEW\\A.MID", "C.MID"}), kCardExitOk);
+  EXPECT_TRUE(fs::exists(Card() / "NEW" / "C.MID"));
+
+  // Replace answers on the terminal: keep B, take C.
+  WriteComputerFile(Computer() / "B.MID", Content(9, 9));
+  answers.str("n\n");
+  io.question = &answers;
+  EXPECT_EQ(Run({"get", "0:\\NEW\\B.MID", "0:\\NEW\\C.MID", Computer().string()}), kCardExitOk);
+  EXPECT_EQ(ReadComputerFile(Computer() / "B.MID"), Content(9, 9));
+  EXPECT_EQ(ReadComputerFile(Computer() / "C.MID"), Content(2000, 2));
+  answers.clear();
+  answers.str("a\n");
+  EXPECT_EQ(Run({"get", "0:\\NEW\\B.MID", "0:\\NEW\\C.MID", Computer().string()}), kCardExitOk);
+  EXPECT_EQ(ReadComputerFile(Computer() / "B.MID"), Content(0, 3));
+
+  EXPECT_EQ(Run({"rm", "0:\\NEW"}), kCardExitFailed);
+  EXPECT_EQ(scripted.MessageNumbers().back(), 27);
+  EXPECT_EQ(Run({"rm", "0:\\NEW\\B.MID", "0:\\NEW\\C.MID"}), kCardExitOk);
+  EXPECT_EQ(Run({"rm", "0:\\NEW"}), kCardExitOk);
+  EXPECT_FALSE(fs::exists(Card() / "NEW"));
+}
+
+TEST_F(CardToolIntegrationTest, BackupAndRestoreRoundTripByteForByte) {
+  fs::create_directories(Card() / "SONGS" / "LIVE");
+  WriteComputerFile(Card() / "A.MID", Content(3000, 1));
+  WriteComputerFile(Card() / "SONGS" / "B.MID", Content(1500, 2));
+  WriteComputerFile(Card() / "SONGS" / "LIVE" / "C.MID", Content(10, 3));
+  Start();
+
+  EXPECT_EQ(Run({"backup", (Computer() / "copy").string()}), kCardExitOk);
+  EXPECT_NE(out.str().find("Received 3 files in 3 folders."), std::string::npos) << out.str();
+  EXPECT_EQ(Run({"restore", (Computer() / "copy").string(), "0:\\BACK"}), kCardExitFailed) << "no such folder";
+  EXPECT_EQ(Run({"mkdir", "0:\\BACK"}), kCardExitOk);
+  EXPECT_EQ(Run({"restore", (Computer() / "copy").string(), "0:\\BACK"}), kCardExitOk) << err.str();
+
+  for (const char* path : {"A.MID", "SONGS/B.MID", "SONGS/LIVE/C.MID"}) {
+    EXPECT_EQ(ReadComputerFile(Card() / "BACK" / path), ReadComputerFile(Card() / path)) << path;
+  }
+}
+
+TEST_F(CardToolIntegrationTest, ADisconnectDuringGetLeavesNothingBehind) {
+  WriteComputerFile(Card() / "A.MID", Content(4000, 1));
+  Start({"--fault", "disconnect:block=3,in=receive"});
+
+  const int status = Run({"get", "0:\\A.MID", Computer().string()});
+
+  EXPECT_TRUE(status == kCardExitFailed || status == kCardExitNoAnswer) << status;
+  EXPECT_TRUE(FolderNames(Computer()).empty());
+}
+
+TEST_F(CardToolIntegrationTest, CtrlCDuringPutLeavesNoPartialFileOnTheCard) {
+  for (const char* name : {"X.MID", "Y.MID", "Z.MID"}) WriteComputerFile(Computer() / name, Content(3000, name[0]));
+  // The instrument holds the second file after its third block, long enough to press Ctrl-C.
+  Start({"--fault", "wait:at=block,block=3,ms=3000,n=2"});
+  io.interrupted = [this] { return fs::exists(Card() / "Y.MID"); };
+
+  const int status = Run({"put", (Computer() / "X.MID").string(), (Computer() / "Y.MID").string(),
+                          (Computer() / "Z.MID").string(), "0:"});
+
+  EXPECT_EQ(status, kCardExitFailed);
+  EXPECT_EQ(scripted.MessageNumbers().back(), 19);
+  EXPECT_EQ(ReadComputerFile(Card() / "X.MID"), Content(3000, 'X'));
+  EXPECT_FALSE(fs::exists(Card() / "Y.MID"));
+  EXPECT_FALSE(fs::exists(Card() / "Z.MID"));
+}
+
+TEST_F(CardToolIntegrationTest, CtrlCToTheToolDuringPutLeavesNoPartialFileOnTheCard) {
+  const fs::path tool = fs::path(VANTREL_BIN_DIR) / "vantrel-cli";
+  if (!fs::exists(tool)) GTEST_SKIP() << "vantrel-cli not built";
+  for (const char* name : {"X.MID", "Y.MID", "Z.MID"}) WriteComputerFile(Computer() / name, Content(3000, name[0]));
+  Start({"--fault", "wait:at=block,block=3,ms=3000,n=2"});
+  ::setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);  // not the user's own settings
+
+  std::vector<std::string> words{tool.string(), "put", "--port", kInstrumentName, "--interval", "0",
+                                 (Computer() / "X.MID").string(), (Computer() / "Y.MID").string(),
+                                 (Computer() / "Z.MID").string(), "0:"};
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  // The instrument holds the second file after its third block; that is when Ctrl-C comes.
+  const bool moving = vantrel::testing::WaitForFile(Card() / "Y.MID", 20000);
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+
+  ASSERT_TRUE(moving);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), kCardExitFailed);
+  EXPECT_EQ(ReadComputerFile(Card() / "X.MID"), Content(3000, 'X'));
+  EXPECT_FALSE(fs::exists(Card() / "Y.MID"));
+  EXPECT_FALSE(fs::exists(Card() / "Z.MID"));
+}
+
+}  // namespace
+}  // namespace vantrel::cli

@@ -1,0 +1,105 @@
+// The settings stores: the INI file's "Transmit" section and the per-user store.
+
+#include "shell/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "protocol/StandInProcess.h"
+
+namespace vantrel {
+namespace {
+
+TEST(SettingsTest, MissingFilesGiveTheDefaults) {
+  testing::TemporaryFolder folder;
+  const AppSettings settings = LoadSettings((folder.Path() / "none.ini").string(), (folder.Path() / "none.conf").string());
+  EXPECT_EQ(settings.intervalTime, 100u);
+  EXPECT_EQ(settings.intervalByteCount, 256u);
+  EXPECT_TRUE(settings.fileTypes.empty());
+  EXPECT_EQ(settings.inId, 0);
+  EXPECT_EQ(settings.outId, 0);
+  EXPECT_EQ(settings.currentFolder, "");
+  EXPECT_EQ(settings.ctrlDlgWidth, 560);
+  EXPECT_EQ(settings.ctrlDlgHeight, 320);
+  EXPECT_EQ(settings.ctrlDlgTreeWidth, 176);
+}
+
+struct FileTypeCase {
+  const char* name;
+  const char* section;
+  std::vector<std::string> fileTypes;
+};
+
+class FileTypeTest : public ::testing::TestWithParam<FileTypeCase> {};
+
+TEST_P(FileTypeTest, SplitsEachEntryAtTheFirstSeparatorCharacter) {
+  AppSettings settings;
+  ReadIniSettings(ProfileFile::Parse(GetParam().section), settings);
+  EXPECT_EQ(settings.fileTypes, GetParam().fileTypes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transmit, FileTypeTest,
+    ::testing::Values(
+        FileTypeCase{"TwoEntries", "[Transmit]\nFileTypeCount=2\nFileType1=SMF;*.mid\nFileType2=All\n",
+                     {"SMF", "*.mid", "All", ""}},
+        FileTypeCase{"FirstCharacterOnly", "[Transmit]\nFileTypeCount=1\nFileTypeSeparate=|x\nFileType1=a|b;c\n",
+                     {"a", "b;c"}},
+        FileTypeCase{"EmptySeparator", "[transmit]\nfiletypecount=1\nFileTypeSeparate=\nFileType1=SMF;*.mid\n",
+                     {"SMF;*.mid", ""}},
+        FileTypeCase{"MoreCountedThanPresent", "[Transmit]\nFileTypeCount=2\nFileType1=SMF;*.mid\n",
+                     {"SMF", "*.mid", "", ""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsTest, PacingComesFromTheTransmitSectionAndBadNumbersKeepTheDefault) {
+  AppSettings settings;
+  ReadIniSettings(ProfileFile::Parse("; comment\n[Other]\nIntervalTime(msec)=1\n[Transmit]\r\n"
+                                     "IntervalTime(msec) = 20\r\nIntervalByteCount=12x\r\n"),
+                  settings);
+  EXPECT_EQ(settings.intervalTime, 20u);
+  EXPECT_EQ(settings.intervalByteCount, 256u);
+}
+
+class UserStoreTest : public ::testing::Test {
+ protected:
+  UserStoreTest() {
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    if (previous != nullptr) previous_ = previous;
+    ::setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
+  }
+  ~UserStoreTest() override {
+    if (previous_) {
+      ::setenv("XDG_CONFIG_HOME", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_CONFIG_HOME");
+    }
+  }
+  testing::TemporaryFolder folder;
+  std::optional<std::string> previous_;
+};
+
+TEST_F(UserStoreTest, LivesUnderTheConfigFolderAndKeepsWhatItDoesNotKnow) {
+  const std::string path = UserStorePath();
+  EXPECT_EQ(path, (folder.Path() / "Zelmora/Vantrel.conf").string());
+  ASSERT_TRUE(SaveMidiDevices(path, 3, 5));
+  {
+    std::ofstream out(path, std::ios::app);
+    out << "[Extra]\nKey=kept\n";
+  }
+  AppSettings working;
+  working.currentFolder = "/home/u/songs with = sign";
+  working.ctrlDlgWidth = 700;
+  ASSERT_TRUE(SaveWorkingSettings(path, working));
+
+  const AppSettings settings = LoadSettings("", path);
+  EXPECT_EQ(settings.inId, 3);
+  EXPECT_EQ(settings.outId, 5);
+  EXPECT_EQ(settings.currentFolder, "/home/u/songs with = sign");
+  EXPECT_EQ(settings.ctrlDlgWidth, 700);
+  EXPECT_EQ(ProfileFile::Load(path).Get("Extra", "Key"), "kept");
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,58 @@
+#pragma once
+// The whole card to a computer folder and back, folder by folder, on the receive and transmit
+// runs. Every failure is collected and handed back, so the caller can report each one; nothing
+// is skipped silently. A restore checks every name against the card's rules before anything is
+// sent. User-interface thread (the runs start their workers themselves).
+
+#include <string>
+#include <vector>
+
+#include "card/CardFolderTree.h"
+#include "transfer/TransferRun.h"
+
+namespace vantrel {
+
+enum class WalkProblemKind {
+  kListingFailed,     // the card stopped answering while it listed the folder (some entries may be missing)
+  kFolderNotMade,     // the folder could not be made (on the computer, or the card refused it)
+  kNameRefused,       // the name cannot be used on the other side
+  kNameTaken,         // something of another kind has the name there
+  kDuplicateName,     // two computer names that the card would take for one
+  kNotAFileOrFolder,  // a computer entry that is neither (a device, a socket, a dangling link)
+  kBatchFailed,       // a file of the folder did not move; the run has told the user why
+};
+
+struct WalkProblem {
+  WalkProblemKind kind;
+  std::string path;  // card path or computer path the problem is about
+};
+
+struct WalkSummary {
+  std::size_t folders = 0;  // folders visited
+  std::size_t files = 0;    // files moved
+  std::vector<WalkProblem> problems;
+  bool cancelled = false;
+  // The engine's result when an exchange with the card ended something, else TxOk.
+  TxResult failure = TxOk;
+};
+
+// Lists a card folder (none: the card root) into the model, as the card panes do, and returns
+// what ended the listing: TxRefused is the card's normal end of a listing; TxTimeout or
+// TxSendFailed mean entries may be missing.
+TxResult ListCardFolder(TransactionEngine& engine, CCardFolderTree& model, NameTreeNode* folder);
+
+// Receives every file of the card into `destination`, each card folder into a computer folder
+// of its name (made when missing).
+WalkSummary BackupCard(TransferContext& context, CCardFolderTree& model, const std::string& destination);
+
+// The problems that stop a restore of `source` before anything is sent: names the card does not
+// take, names the card would take for one, entries that are neither files nor folders.
+std::vector<WalkProblem> CheckRestoreSource(const std::string& source);
+
+// Transmits every file of `source` into the card folder `cardFolder` ("0:" or "0:\DIR"), each
+// computer folder into a card folder of its name (created when missing). Checks the whole
+// source first and sends nothing when any name is refused.
+WalkSummary RestoreCard(TransferContext& context, CCardFolderTree& model, const std::string& source,
+                        const std::string& cardFolder);
+
+}  // namespace vantrel

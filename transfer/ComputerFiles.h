@@ -1,0 +1,62 @@
+#pragma once
+// The computer side of a transfer: which names may become files in a folder, how much room the
+// folder's file system has, and writing a received file so that the user never ends up with a
+// half-written file or without the file they agreed to replace. Any thread; no shared state.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// True when `name` names one entry inside a folder: not empty, not "." or "..", and without
+// "/", "\" or ":". Card names are untrusted: only such a name is ever joined to a folder.
+bool IsSafeComputerFileName(std::string_view name);
+
+// The folder with "/" appended when it is not empty and does not end with one.
+std::string WithTrailingSlash(std::string folder);
+
+// The part of a path after its last "/".
+std::string_view FileNameOf(std::string_view path);
+
+// What stands at a computer path.
+enum class ComputerEntry { kNone, kFile, kOther };
+// A regular file (also through a symbolic link) is a file; anything else that exists (a
+// folder, a device, a dangling link) is something else.
+ComputerEntry LookUpComputerEntry(const std::string& path);
+
+// Free bytes for an unprivileged user on the file system that holds `path`; nullopt when the
+// system cannot tell.
+std::optional<std::uint64_t> FileSystemFreeSpace(const std::string& path);
+using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::string& path)>;
+
+enum class WriteResult {
+  kWritten,
+  kCannotCreate,  // no file could be made in the folder
+  kDiskFull,      // the file system ran out of room; nothing was left behind
+  kWriteFailed,   // writing, flushing or renaming failed; nothing was left behind
+};
+
+// Writes `content` as the file at `path`: completely into a new file in the same folder, flushed,
+// then renamed over `path` in one step, so that a failure leaves whatever was at `path` as it
+// was. A file that is replaced keeps its permission bits and becomes writable by its owner; a
+// new file gets the permissions the process's umask allows.
+WriteResult WriteFileWhole(const std::string& path, std::span<const std::uint8_t> content);
+
+enum class ReadResult {
+  kRead,
+  kCannotOpen,
+  kTooLarge,    // the file is larger than the room it was given (it grew since it was sized)
+  kReadFailed,  // reading failed or the file shrank while it was read
+};
+
+// Reads the whole file at `path` into the front of `room`; `size` receives its length.
+ReadResult ReadFileWhole(const std::string& path, std::span<std::uint8_t> room, std::uint32_t& size);
+
+// The length of the regular file at `path`, or nullopt.
+std::optional<std::uint64_t> ComputerFileSize(const std::string& path);
+
+}  // namespace vantrel

@@ -1,0 +1,44 @@
+#pragma once
+// The receive run: copies a batch of card files into a computer folder. It asks about replacing
+// existing files, checks the free space, then receives the files one after another on a worker
+// thread while the progress window is shown, and tells the user the outcome once. Each file is
+// received whole into the batch's file buffer and written to the computer only when complete,
+// through a new file renamed over its name, so a failure or a cancel never leaves a half-written
+// file nor costs the file the user agreed to replace.
+//
+// Threads: see TransferRun.h. The card model and its nodes are read by both threads and changed
+// by neither while the run lasts.
+
+#include <vector>
+
+#include "card/CardFolderTree.h"
+#include "transfer/TransferRun.h"
+
+namespace vantrel {
+
+// What the transfer dialog hands the run in receive mode.
+struct ReceiveBatch {
+  std::string computerFolder;  // the destination, "/"-separated
+  const CCardFolderTree* cardModel = nullptr;
+  std::vector<NameTreeNode*> cardFiles;  // in list order
+};
+
+// The worker's results.
+enum ReceiveResult : int {
+  kReceiveDone = 0,
+  kReceiveDiskFull = 1,     // the destination has less room than the next file needs
+  kReceiveCardFailed = 2,   // receiving from the card failed, or was cancelled while moving
+  kReceiveCancelled = 3,    // the user cancelled between two files
+  kReceiveWriteFailed = 4,  // a computer file could not be made; the worker has told the user
+};
+
+inline constexpr int kMessageDiskFull = 11;
+inline constexpr int kMessageReceived = 14;
+inline constexpr int kMessageReceiveCancelled = 15;
+inline constexpr int kMessageReceiveFailed = 16;
+// The string shown when a computer file cannot be made (its base id in the string table).
+inline constexpr int kStringCannotCreate = 1054;
+
+TransferReport ReceiveRun(TransferContext& context, const ReceiveBatch& batch);
+
+}  // namespace vantrel

@@ -1,0 +1,43 @@
+#pragma once
+// The transmit run: copies a batch of computer files into a card folder. It asks about
+// replacing card files of the same names, checks the card's free space (counting the room a
+// replaced file gives back), then sends the files one after another on a worker thread while
+// the progress window is shown, and tells the user the outcome once. A file the user cancels
+// half-way is deleted from the card again.
+//
+// Threads: see TransferRun.h. The card model is read by both threads and changed by neither
+// while the run lasts; the caller lists the card folder again afterwards.
+
+#include <vector>
+
+#include "card/CardFolderTree.h"
+#include "transfer/TransferRun.h"
+
+namespace vantrel {
+
+// What the transfer dialog hands the run in transmit mode.
+struct TransmitBatch {
+  std::string computerFolder;
+  std::vector<std::string> computerPaths;  // full "/"-separated paths, in the order given
+  std::string cardDestination;             // "0:" or "0:\FOLDER"
+  CCardFolderTree* cardModel = nullptr;    // listed at least down to the destination
+};
+
+// The worker's results.
+enum TransmitResult : int {
+  kTransmitDone = 0,
+  kTransmitCardFull = 1,   // the card has less room than the next file needs
+  kTransmitFailed = 2,     // a file could not be read, the card's room could not be asked, or
+                           // sending failed (or was cancelled while moving)
+  kTransmitCancelled = 3,  // the user cancelled between two files
+};
+
+inline constexpr int kMessageCannotOpen = 10;
+inline constexpr int kMessageCardFull = 12;
+inline constexpr int kMessageTransmitted = 18;
+inline constexpr int kMessageTransmitCancelled = 19;
+inline constexpr int kMessageTransmitFailed = 20;
+
+TransferReport TransmitRun(TransferContext& context, const TransmitBatch& batch);
+
+}  // namespace vantrel
