@@ -22,10 +22,10 @@ bool IsFolderKind(std::uint32_t kind) { return kind < kCardFile; }
 
 }  // namespace
 
-void CardOperations::ListFolder(NameTreeNode* folder) {
+TxResult CardOperations::ListFolder(NameTreeNode* folder) {
   if (folder == nullptr) folder = tree_.CardRoot();
   const std::uint32_t kind = tree_.GetNodeKind(folder);
-  if (kind != kCardRootUnlisted && kind != kFolderUnlisted) return;
+  if (kind != kCardRootUnlisted && kind != kFolderUnlisted) return TxOk;
   tree_.RemoveChildren(folder);
 
   protocol::ListEntry entry;
@@ -46,6 +46,7 @@ void CardOperations::ListFolder(NameTreeNode* folder) {
   } else {
     tree_.SetValue(folder, (tree_.Value(folder) & 0xFFFF0000u) | kFolderListed);
   }
+  return result;
 }
 
 NameTreeNode* CardOperations::OpenPath(std::string_view path) {

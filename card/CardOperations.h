@@ -19,8 +19,11 @@ class CardOperations {
       : tree_(tree), engine_(engine), busy_(busy) {}
 
   // Lists a folder not yet listed (none: the card root) into the model and marks it listed.
-  // A refusal, time-out or send failure ends the listing silently with what arrived so far.
-  void ListFolder(NameTreeNode* folder);
+  // A refusal, time-out or send failure ends the listing with what arrived so far; the result
+  // that ended it is returned (TxRefused is the card's normal end of a folder), so that a walk
+  // over the whole card can tell a card that stopped answering from the end of a folder.
+  // A folder already listed is left as it is (TxOk).
+  TxResult ListFolder(NameTreeNode* folder);
   // Empties the model, then lists the card root and every folder along `path` (letter case
   // counts). The node at the path, or none.
   NameTreeNode* OpenPath(std::string_view path);

@@ -90,7 +90,8 @@ bool MakeComputerFolder(const std::string& path) {
 
 class Backup {
  public:
-  Backup(TransferContext& context, CCardFolderTree& model) : context_(context), model_(model) {}
+  Backup(TransferContext& context, CCardFolderTree& model)
+      : context_(context), model_(model), operations_(model, context.engine, context.ui.busy) {}
 
   void Walk(NameTreeNode* folder, const std::string& destination) {
     const std::string cardPath = model_.GetNodePath(folder);
@@ -99,7 +100,7 @@ class Backup {
       return;
     }
     ++summary_.folders;
-    const TxResult listed = ListCardFolder(context_.engine, model_, folder);
+    const TxResult listed = operations_.ListFolder(folder);
     if (listed == TxTimeout || listed == TxSendFailed) {
       summary_.failure = listed;
       summary_.problems.push_back({WalkProblemKind::kListingFailed, cardPath});
@@ -124,6 +125,7 @@ class Backup {
  private:
   TransferContext& context_;
   CCardFolderTree& model_;
+  CardOperations operations_;
 };
 
 void CheckComputerFolder(const std::string& path, std::vector<WalkProblem>& problems) {
@@ -157,7 +159,7 @@ class Restore {
   void Walk(const std::string& source, NameTreeNode* folder) {
     ++summary_.folders;
     const std::string cardPath = model_.GetNodePath(folder);
-    const TxResult listed = ListCardFolder(context_.engine, model_, folder);
+    const TxResult listed = operations_.ListFolder(folder);
     if (listed == TxTimeout || listed == TxSendFailed) {
       // Without a full listing the questions about existing files cannot be asked.
       summary_.failure = listed;
@@ -173,7 +175,7 @@ class Restore {
       // The card now holds what was sent; list again so the model knows the new files.
       model_.SetValue(folder, (model_.Value(folder) & 0xFFFF0000u) |
                                   (folder == model_.CardRoot() ? kCardRootUnlisted : kFolderUnlisted));
-      ListCardFolder(context_.engine, model_, folder);
+      operations_.ListFolder(folder);
     }
     for (const std::string& name : computer.folders) {
       NameTreeNode* child = operations_.FindNodeByPath(cardPath + "\\" + name);
@@ -200,25 +202,6 @@ class Restore {
 };
 
 }  // namespace
-
-TxResult ListCardFolder(TransactionEngine& engine, CCardFolderTree& model, NameTreeNode* folder) {
-  // As the card panes list, but keeping what ended the listing, so that a walk over the whole
-  // card can tell a card that stopped answering from the end of a folder.
-  if (folder == nullptr) folder = model.CardRoot();
-  const std::uint32_t kind = model.GetNodeKind(folder);
-  if (kind != kCardRootUnlisted && kind != kFolderUnlisted) return TxRefused;
-  model.RemoveChildren(folder);
-  protocol::ListEntry entry;
-  TxResult result = engine.ListFirst(model.GetNodePath(folder), &entry);
-  for (; result == TxOk; result = engine.ListNext(&entry)) {
-    std::string_view name = entry.name;
-    name.remove_prefix(std::min(name.size(), name.rfind('\\') + 1));
-    if (!name.empty() && name != "." && name != "..") model.AddCardEntry(name, folder, entry.attribute, entry.size);
-  }
-  model.SetValue(folder, folder == model.CardRoot() ? kCardRootListed
-                                                    : (model.Value(folder) & 0xFFFF0000u) | kFolderListed);
-  return result;
-}
 
 WalkSummary BackupCard(TransferContext& context, CCardFolderTree& model, const std::string& destination) {
   Backup backup(context, model);

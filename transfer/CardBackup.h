@@ -36,11 +36,6 @@ struct WalkSummary {
   TxResult failure = TxOk;
 };
 
-// Lists a card folder (none: the card root) into the model, as the card panes do, and returns
-// what ended the listing: TxRefused is the card's normal end of a listing; TxTimeout or
-// TxSendFailed mean entries may be missing.
-TxResult ListCardFolder(TransactionEngine& engine, CCardFolderTree& model, NameTreeNode* folder);
-
 // Receives every file of the card into `destination`, each card folder into a computer folder
 // of its name (made when missing).
 WalkSummary BackupCard(TransferContext& context, CCardFolderTree& model, const std::string& destination);

@@ -209,7 +209,7 @@ class Session {
   }
 
   void List(NameTreeNode* folder) {
-    const TxResult result = ListCardFolder(engine_, model_, folder);
+    const TxResult result = operations_.ListFolder(folder);
     if (result == TxTimeout || result == TxSendFailed) failure_ = result;
   }
 
