@@ -9,6 +9,7 @@
 #include "protocol/StandInProcess.h"
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
+#include "tests/support/KeepQtLoaded.h"
 #include "transfer/RunFixture.h"
 
 namespace vantrel::cli {
@@ -40,6 +41,7 @@ class CardToolIntegrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!StandInProcess::Available()) GTEST_SKIP() << "libPortlink.so or vantrel-instrument not built";
+    vantrel::testing::KeepQtLoaded();
     SetLanguage(kLanguageEnglish);
     fs::create_directories(Card());
     fs::create_directories(Devices());
@@ -169,6 +171,11 @@ TEST_F(CardToolIntegrationTest, CtrlCToTheToolDuringPutLeavesNoPartialFileOnTheC
   for (const char* name : {"X.MID", "Y.MID", "Z.MID"}) WriteComputerFile(Computer() / name, Content(3000, name[0]));
   Start({"--fault", "wait:at=block,block=3,ms=3000,n=2"});
   ::setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);  // not the user's own settings
+  // The tool unloads the library, and with it Qt, before it exits (see KeepQtLoaded); in a
+  // sanitizer build the leak checker would count Qt's globals against the tool.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string options = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+  ::setenv("ASAN_OPTIONS", options.c_str(), 1);
 
   std::vector<std::string> words{tool.string(), "put", "--port", kInstrumentName, "--interval", "0",
                                  (Computer() / "X.MID").string(), (Computer() / "Y.MID").string(),

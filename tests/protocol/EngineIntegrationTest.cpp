@@ -1,7 +1,6 @@
 // The engine, the connection and the card operations through libPortlink.so and the stand-in
 // instrument over a virtual MIDI device, on real threads and the system clock.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -18,6 +17,7 @@
 #include "protocol/ScriptedInstrument.h"
 #include "protocol/StandInProcess.h"
 #include "shell/ScriptedUserInterface.h"
+#include "tests/support/KeepQtLoaded.h"
 
 namespace vantrel {
 namespace {
@@ -41,11 +41,7 @@ class EngineIntegrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!StandInProcess::Available()) GTEST_SKIP() << "libPortlink.so or vantrel-instrument not built";
-    // Releasing the binding unloads the library and, in this Qt-free process, the Qt it
-    // brought in; Qt keeps a few bytes in globals that the leak checker would then report as
-    // lost. The program itself links Qt, so there Qt stays; here it is kept the same way.
-    static void* const keepQt = ::dlopen("libQt6Core.so.6", RTLD_NOW | RTLD_NODELETE);
-    (void)keepQt;
+    vantrel::testing::KeepQtLoaded();
     fs::create_directory(Card());
     fs::create_directory(Devices());
   }
