@@ -162,7 +162,10 @@ bool InstrumentServer::Run(std::string& error) {
       const TimePoint now = clock_.Now();
       const PollPlan plan = PlanPoll(now, readPacer_, writePacer_, !pending_.empty(),
                                      session_.NextOutputTime(now));
-      fds[2] = {connection_.Get(), plan.events, 0};
+      // A hang-up is reported whatever is asked for; while the read allowance is spent it
+      // could not be acted on and would wake the loop at once, again and again, until the
+      // allowance returns. With nothing to watch, the time-out alone brings the loop back.
+      fds[2] = {plan.events != 0 ? connection_.Get() : -1, plan.events, 0};
       count = 3;
       timeoutMs = plan.timeoutMs;
     }
