@@ -7,7 +7,7 @@
 namespace vantrel::emulator {
 namespace {
 
-// A program that stays quiet is still looked at now and then.
+// poll takes an int of milliseconds; a far due time is reached in steps.
 constexpr Milliseconds kLongestWait(60'000);
 
 }  // namespace
