@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,21 +183,26 @@ int Run() {
   for (std::uint32_t intervalTime : {kDefaultIntervalTime, 0u}) {
     engine.SetPacing(intervalTime, kDefaultIntervalByteCount);
     const std::size_t blocks = (file.size() + 209) / 210;
-    const double wireTime = static_cast<double>(file.size() / 210 * 251 + (file.size() % 210 ? 11 + protocol::EncodedLength(file.size() % 210) : 0)) /
-                            kWireBytesPerSecond;
+    const std::size_t lastBlockBytes =
+        protocol::kDataBlockOverhead + protocol::EncodedLength(file.size() - (blocks - 1) * 210);
+    const double wireTime = static_cast<double>((blocks - 1) * 251 + lastBlockBytes) / kWireBytesPerSecond;
     // With the defaults every block after the first waits IntervalTime; the instrument still
     // needs the last block's wire time.
     const double pacingBound = intervalTime == 0 ? wireTime
                                : std::max(wireTime, static_cast<double>(blocks - 1) * intervalTime / 1000.0 +
-                                                        251.0 / kWireBytesPerSecond);
+                                                        static_cast<double>(lastBlockBytes) / kWireBytesPerSecond);
+    // The first run's file must not pass for the second's.
+    fs::remove(card / "SENT.MID");
     const double cpu = CpuSeconds();
     const auto start = Clock::now();
     TxResult result = engine.TransmitFile("0:\\SENT.MID", file);
     const double elapsed = Seconds(start, Clock::now());
     const double cpuUsed = CpuSeconds() - cpu;
-    std::printf("transmit 100000 bytes, IntervalTime %u: result %d, %.3f s, %.0f B/s; bound %.3f s, %.3f of it\n",
-                intervalTime, result, elapsed, static_cast<double>(file.size()) / elapsed, pacingBound,
-                pacingBound / elapsed);
+    std::ifstream stored(card / "SENT.MID", std::ios::binary);
+    const protocol::Bytes storedBytes{std::istreambuf_iterator<char>(stored), {}};
+    std::printf("transmit 100000 bytes, IntervalTime %u: result %d, %s, %.3f s, %.0f B/s; bound %.3f s, %.3f of it\n",
+                intervalTime, result, storedBytes == file ? "identical" : "DIFFERENT", elapsed,
+                static_cast<double>(file.size()) / elapsed, pacingBound, pacingBound / elapsed);
     std::printf("  CPU %.3f s = %.2f %% of the wall time\n", cpuUsed, 100 * cpuUsed / elapsed);
   }
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "emulator/PollPlan.h"
 #include "portlink/VirtualDeviceDirectory.h"
 
 namespace vantrel::emulator {
@@ -150,19 +151,25 @@ bool InstrumentServer::Run(std::string& error) {
     if (connection_.Valid() && session_.DisconnectRequested() && pending_.empty()) {
       CloseConnection("closed by a fault rule");
     }
-    const TimePoint now = clock_.Now();
     std::array<pollfd, 3> fds{};
     fds[0] = {wakeRead_.Get(), POLLIN, 0};
     fds[1] = {listener_.Get(), POLLIN, 0};
     nfds_t count = 2;
+    int timeoutMs = -1;
     if (connection_.Valid()) {
-      short events = 0;
-      if (readPacer_.Budget(now) > 0) events |= POLLIN;
-      if (!pending_.empty()) events |= POLLOUT;
-      fds[2] = {connection_.Get(), events, 0};
+      // One reading for both what to watch and how long: read twice, the read allowance could
+      // come back in between and leave the loop watching nothing, forever.
+      const TimePoint now = clock_.Now();
+      const PollPlan plan = PlanPoll(now, readPacer_, writePacer_, !pending_.empty(),
+                                     session_.NextOutputTime(now));
+      // A hang-up is reported whatever is asked for; while the read allowance is spent it
+      // could not be acted on and would wake the loop at once, again and again, until the
+      // allowance returns. With nothing to watch, the time-out alone brings the loop back.
+      fds[2] = {plan.events != 0 ? connection_.Get() : -1, plan.events, 0};
       count = 3;
+      timeoutMs = plan.timeoutMs;
     }
-    if (::poll(fds.data(), count, PollTimeout()) < 0) {
+    if (::poll(fds.data(), count, timeoutMs) < 0) {
       if (errno == EINTR) continue;
       error = SystemError("poll failed");
       return false;
@@ -246,24 +253,6 @@ bool InstrumentServer::FlushPending() {
     }
   }
   return true;
-}
-
-int InstrumentServer::PollTimeout() const {
-  if (!connection_.Valid()) return -1;
-  const TimePoint now = clock_.Now();
-  std::optional<TimePoint> wake;
-  const auto consider = [&](TimePoint when) { wake = wake ? std::min(*wake, when) : when; };
-  if (readPacer_.Budget(now) == 0) consider(readPacer_.ReadyAt());
-  if (pending_.empty()) {
-    if (const std::optional<TimePoint> due = session_.NextOutputTime()) {
-      consider(std::max(*due, writePacer_.Budget(now) > 0 ? now : writePacer_.ReadyAt()));
-    }
-  }
-  if (!wake) return -1;
-  if (*wake <= now) return 0;
-  // Rounded up, so that the loop does not wake a moment too early and spin.
-  const auto wait = std::chrono::ceil<Milliseconds>(*wake - now);
-  return static_cast<int>(std::min<long long>(wait.count(), 60'000));
 }
 
 }  // namespace vantrel::emulator

@@ -56,7 +56,6 @@ class InstrumentServer {
   // Moves due output from the session to the socket within the pacing budget.
   void WriteOutput();
   bool FlushPending();
-  int PollTimeout() const;
 
   InstrumentSession& session_;
   const Clock& clock_;

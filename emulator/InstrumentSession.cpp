@@ -87,10 +87,10 @@ std::size_t InstrumentSession::Pump(ByteSink& sink, std::size_t maxBytes) {
   return written;
 }
 
-std::optional<TimePoint> InstrumentSession::NextOutputTime() const {
+std::optional<TimePoint> InstrumentSession::NextOutputTime(TimePoint now) const {
   if (disconnect_) return std::nullopt;
   if (!outbox_.empty()) return outbox_.front().due;
-  if (outgoingFile_.sending) return clock_.Now();
+  if (outgoingFile_.sending) return now;
   return std::nullopt;
 }
 

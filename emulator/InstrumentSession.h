@@ -54,8 +54,10 @@ class InstrumentSession {
   // Writes what is due by now, at most maxBytes (the pacing budget); returns the bytes written.
   std::size_t Pump(ByteSink& sink, std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 
-  // When Pump next has something to write (possibly now); nullopt when nothing is pending.
-  std::optional<TimePoint> NextOutputTime() const;
+  // When Pump next has something to write (possibly `now`); nullopt when nothing is pending.
+  // The server passes the moment it plans its wait from, so that one reading decides it.
+  std::optional<TimePoint> NextOutputTime(TimePoint now) const;
+  std::optional<TimePoint> NextOutputTime() const { return NextOutputTime(clock_.Now()); }
 
   // A fault asked to drop the connection; the server closes it and calls Reset.
   bool DisconnectRequested() const { return disconnect_; }

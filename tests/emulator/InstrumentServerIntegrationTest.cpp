@@ -193,6 +193,24 @@ TEST(InstrumentServerIntegration, BaudPacingTakesTheTimeOfACable) {
   EXPECT_GE(elapsed, std::chrono::milliseconds(230));
 }
 
+// Paced reading once stopped for good when the read allowance came back between the loop's
+// look at it and its poll: a file sent to the instrument stalled after a hundred-odd blocks.
+TEST(InstrumentServerIntegration, PacedTransmitIsReadToTheEnd) {
+  testing::TempFolder devices;
+  ServerOnAThread server(devices.Path().string(), 1'000'000);
+  ASSERT_TRUE(server.Started()) << server.error;
+  Client program(server.SocketPath());
+  program.Send(protocol::BuildRemoteModeSet(0, 1));
+  program.Exchange(protocol::BuildModeQuery(0));
+  const Bytes content = testing::Pattern(30'000);
+  ASSERT_TRUE(Is(MessageKind::HsReady,
+                 program.Exchange(protocol::BuildTransmitRequest(0, static_cast<std::uint32_t>(content.size()), "0:\\SENT.MID"))));
+  // All blocks at once: the socket holds them and the instrument takes them at cable speed.
+  for (const Bytes& block : testing::BlocksOf(content)) program.Send(block);
+  EXPECT_TRUE(Is(MessageKind::HsComplete, program.Exchange(Handshake(MessageKind::HsEnd))));
+  EXPECT_EQ(server.folder.ReadFile("SENT.MID"), content);
+}
+
 // --- The program itself ---
 
 struct Finished {
