@@ -8,11 +8,12 @@
 // filled before writeIndex_ is released past it and copied out before readIndex_ is released
 // past it; the acquire loads on the other side make those bytes visible.
 //
-// A message that finds the ring full waits for the consumer to take one, since the device holds
-// its sender back meanwhile and nothing is lost. The wait is bounded, so the input thread (and
-// a port stop or close that waits for it) is never held for long: it ends without the message
+// A message that finds the ring full waits for the consumer to take one: a virtual device
+// holds its sender back meanwhile, so nothing is lost (on a cable, bytes that come during the
+// wait may find no buffer in the port instead). The wait is bounded, so the input thread, and
+// a port stop or close that waits for it, is never held for long: it ends without the message
 // when the consumer discards the queue or lets the bound pass without taking anything, and
-// after such a bound a full ring drops at once, as from a consumer that has stopped reading,
+// after such a bound a full ring drops at once, as for a consumer that has stopped reading,
 // until the consumer takes again.
 
 #include <array>
