@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace vantrel::portlink {
 
@@ -20,11 +21,20 @@ MidiResult InputBufferQueue::Add(MidiHeader& header) {
   header.bytesRecorded = 0;
   header.flags.store((flags & ~kHeaderDone) | kHeaderInQueue, std::memory_order_release);
   queued_.push_back(&header);
+  if (bufferAdded_) {
+    bufferAdded_();
+  }
   return kMidiNoError;
 }
 
-void InputBufferQueue::Deliver(std::span<const std::uint8_t> piece) {
+void InputBufferQueue::SetBufferAddedHook(std::function<void()> hook) {
   std::lock_guard lock(mutex_);
+  bufferAdded_ = std::move(hook);
+}
+
+std::size_t InputBufferQueue::Deliver(std::span<const std::uint8_t> piece) {
+  std::lock_guard lock(mutex_);
+  const std::size_t size = piece.size();
   while (!piece.empty() && !queued_.empty()) {
     MidiHeader& header = *queued_.front();
     const std::size_t room = header.bufferLength - header.bytesRecorded;
@@ -37,6 +47,7 @@ void InputBufferQueue::Deliver(std::span<const std::uint8_t> piece) {
     queued_.pop_front();
     Return(header);
   }
+  return size - piece.size();
 }
 
 void InputBufferQueue::ReturnAll() {
@@ -63,6 +74,32 @@ void InputBufferQueue::Return(MidiHeader& header) {
   if (receiver_ != nullptr) {
     receiver_->OnLongData(header);
   }
+}
+
+void HeldInputSink::OnSysExChunk(std::span<const std::uint8_t> chunk, bool /*ends*/) {
+  // Neither can happen while the reader keeps to its side (one byte at a time, only when
+  // nothing is held); should it, the piece is lost rather than written out of bounds.
+  if (count_ == pieces_.size() || chunk.size() > pieces_[count_].bytes.size()) {
+    return;
+  }
+  Piece& piece = pieces_[count_++];
+  std::copy(chunk.begin(), chunk.end(), piece.bytes.begin());
+  piece.begin = 0;
+  piece.end = chunk.size();
+}
+
+bool HeldInputSink::DeliverTo(InputBufferQueue& buffers) {
+  while (count_ != 0) {
+    Piece& first = pieces_[0];
+    first.begin += buffers.Deliver(std::span(first.bytes.data() + first.begin,
+                                             first.end - first.begin));
+    if (first.begin != first.end) {
+      return false;
+    }
+    std::rotate(pieces_.begin(), pieces_.begin() + 1, pieces_.end());
+    --count_;
+  }
+  return true;
 }
 
 }  // namespace vantrel::portlink

@@ -18,7 +18,6 @@ namespace {
 // What the kernel keeps in flight for us: small, so that a long message counts as handed over
 // only when it is close to the device, as on a cable.
 constexpr int kSendBufferBytes = 16 * 1024;
-constexpr std::size_t kReadBytes = 4096;
 
 class FileDescriptor {
  public:
@@ -101,22 +100,37 @@ MidiResult VirtualConnection::AttachInput(InputBufferQueue& buffers) {
   }
   input_ = &buffers;
   inputStarted_ = false;
+  // Input waiting for room goes on as soon as the port queues a buffer again.
+  buffers.SetBufferAddedHook([this] { Wake(); });
   return kMidiNoError;
 }
 
 void VirtualConnection::DetachInput() {
-  std::lock_guard lock(mutex_);
-  input_ = nullptr;
-  inputStarted_ = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (input_ != nullptr) {
+      input_->SetBufferAddedHook({});
+    }
+    input_ = nullptr;
+    inputStarted_ = false;
+    DropInputLocked();
+  }
+  Wake();  // the socket may be read again
 }
 
 void VirtualConnection::SetInputStarted(bool started) {
-  std::lock_guard lock(mutex_);
-  if (started && !inputStarted_) {
-    // What came while stopped was dropped, so a message in progress cannot be trusted.
-    parser_.Reset();
+  {
+    std::lock_guard lock(mutex_);
+    if (started && !inputStarted_) {
+      // What came while stopped was dropped, so a message in progress cannot be trusted.
+      parser_.Reset();
+    }
+    if (!started) {
+      DropInputLocked();
+    }
+    inputStarted_ = started;
   }
-  inputStarted_ = started;
+  Wake();
 }
 
 MidiResult VirtualConnection::AttachOutput(OutputNotifications& receiver) {
@@ -183,9 +197,12 @@ void VirtualConnection::Run() {
       if (stopping_) {
         return;
       }
-      if (connected_) {
+      // Input that waits for a buffer keeps the socket unread: the sender waits instead.
+      const short events = static_cast<short>((InputWaitingLocked() ? 0 : POLLIN) |
+                                              (pending_.empty() ? 0 : POLLOUT));
+      if (connected_ && events != 0) {
         fds[1].fd = socket_;
-        fds[1].events = static_cast<short>(POLLIN | (pending_.empty() ? 0 : POLLOUT));
+        fds[1].events = events;
       }
     }
     if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
@@ -204,6 +221,7 @@ void VirtualConnection::Run() {
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
       ReadLocked();
     }
+    FeedInputLocked();
     if (connected_ && !pending_.empty()) {
       WriteLocked();
     }
@@ -211,8 +229,10 @@ void VirtualConnection::Run() {
 }
 
 void VirtualConnection::ReadLocked() {
-  std::array<std::uint8_t, kReadBytes> bytes;
-  const ssize_t n = ::recv(socket_, bytes.data(), bytes.size(), MSG_DONTWAIT);
+  if (InputWaitingLocked()) {
+    return;  // woken by a hang-up or an error while holding input: the write path sees it
+  }
+  const ssize_t n = ::recv(socket_, unread_.data(), unread_.size(), MSG_DONTWAIT);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
     return;
   }
@@ -222,9 +242,32 @@ void VirtualConnection::ReadLocked() {
   }
   // Bytes that come while input is stopped are dropped, as on a cable nobody listens to.
   if (input_ != nullptr && inputStarted_) {
-    InputBufferSink sink(*input_);
-    parser_.Feed(std::span(bytes.data(), static_cast<std::size_t>(n)), sink);
+    unreadBegin_ = 0;
+    unreadEnd_ = static_cast<std::size_t>(n);
   }
+}
+
+bool VirtualConnection::InputWaitingLocked() const {
+  return unreadBegin_ != unreadEnd_ || !held_.Empty();
+}
+
+// Parses unread bytes while the port's buffers take what the parser finds. One byte at a time,
+// so that what the parser finds never exceeds what the held pieces can keep.
+void VirtualConnection::FeedInputLocked() {
+  if (input_ == nullptr || !inputStarted_) {
+    return;
+  }
+  while (held_.DeliverTo(*input_) && unreadBegin_ != unreadEnd_) {
+    parser_.Feed(std::span(unread_.data() + unreadBegin_, 1), held_);
+    ++unreadBegin_;
+  }
+}
+
+// Forgets input not yet handed to the port: it came for a port that no longer listens.
+void VirtualConnection::DropInputLocked() {
+  unreadBegin_ = 0;
+  unreadEnd_ = 0;
+  held_.Clear();
 }
 
 void VirtualConnection::WriteLocked() {
@@ -249,10 +292,10 @@ void VirtualConnection::WriteLocked() {
   outputDrained_.notify_all();
 }
 
-// The device went away: input stops, waiting output is given back, later sends fail.
+// The device went away: nothing more is read, waiting output is given back, later sends fail.
+// Input read before the loss is still handed to the port as buffers free up.
 void VirtualConnection::LoseLocked() {
   connected_ = false;
-  parser_.Reset();
   while (!pending_.empty()) {
     pending_.front().Complete(output_);
     pending_.pop_front();

@@ -4,11 +4,18 @@
 // port's buffers and writes queued output. The input and output device of one process that use
 // the same device share the connection; it ends when both have let go of it.
 //
-// Threads: Attach/Detach, Start/Stop and the Queue calls come from the ports' threads; the I/O
-// thread reads, parses, fills input buffers and sends completions. `mutex_` guards everything
-// below it, and the I/O thread holds it while it touches a buffer, so once a Detach or
-// AbandonOutput has returned no buffer of that port is touched again.
+// Unlike a cable, a socket lets the receiver hold the sender back. Bytes read while the input
+// port has no free buffer stay here, and the socket is not read again until the port has taken
+// them, so a program that falls behind slows the device down instead of losing its messages.
+// Only a stopped input port drops what comes, as a cable nobody listens to.
+//
+// Threads: Attach/Detach, Start/Stop and the Queue calls come from the ports' threads; adding
+// an input buffer (the port's input thread) wakes the I/O thread; the I/O thread reads, parses,
+// fills input buffers and sends completions. `mutex_` guards everything below it, and the I/O
+// thread holds it while it touches a buffer, so once a Detach or AbandonOutput has returned no
+// buffer of that port is touched again.
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -53,13 +60,16 @@ class VirtualConnection {
   void Run();
   void Wake();
   void ReadLocked();
+  bool InputWaitingLocked() const;
+  void FeedInputLocked();
+  void DropInputLocked();
   void WriteLocked();
   MidiResult Queue(const OutputMessage& message);
   void LoseLocked();
 
   const int socket_;
   const int lock_;
-  const int wake_;  // eventfd: wakes the I/O thread for new output and for the end
+  const int wake_;  // eventfd: wakes the I/O thread for new output, a free input buffer, the end
 
   std::mutex mutex_;
   bool stopping_ = false;
@@ -67,6 +77,12 @@ class VirtualConnection {
   InputBufferQueue* input_ = nullptr;
   bool inputStarted_ = false;
   MidiStreamParser parser_;
+  // Read from the socket but not yet parsed, [unreadBegin_, unreadEnd_), and pieces parsed but
+  // not yet taken by a buffer.
+  std::array<std::uint8_t, 4096> unread_{};
+  std::size_t unreadBegin_ = 0;
+  std::size_t unreadEnd_ = 0;
+  HeldInputSink held_;
   OutputNotifications* output_ = nullptr;
   std::deque<OutputMessage> pending_;
   std::condition_variable outputDrained_;  // pending_ emptied or the connection lost

@@ -50,9 +50,7 @@ void ReplyQueue::Finish() {
   collecting_ = false;
   const std::uint32_t write = writeIndex_.load(std::memory_order_relaxed);
   const std::uint32_t next = (write + 1) % kEntryCount;
-  // Acquire: the consumer has finished copying the entry it released before this one is reused.
-  const bool full = next == readIndex_.load(std::memory_order_acquire);
-  if (oversized_ || full) {
+  if (oversized_ || !WaitForRoom(next)) {
     dropped_.fetch_add(1, std::memory_order_relaxed);
   } else {
     entries_[write].length = fill_;
@@ -63,6 +61,53 @@ void ReplyQueue::Finish() {
   fill_ = 0;
 }
 
+// True once the entry before `next` may be filled: the consumer has moved readIndex_ off
+// `next`. False when the consumer discards the queue, or lets the wait pass without taking.
+bool ReplyQueue::WaitForRoom(std::uint32_t next) {
+  // Acquire: the consumer has finished copying the entry it released before this one is reused.
+  if (next != readIndex_.load(std::memory_order_acquire)) return true;
+  if (stalled_ && released_.load(std::memory_order_relaxed) == releasedAtStall_) return false;
+  stalled_ = false;
+  const std::uint32_t discards = discards_.load(std::memory_order_relaxed);
+  const auto deadline = std::chrono::steady_clock::now() + roomWait_;
+  producerWaiting_.store(true, std::memory_order_seq_cst);
+  bool room = false;
+  for (;;) {
+    const std::uint32_t released = released_.load(std::memory_order_seq_cst);
+    const bool freed = next != readIndex_.load(std::memory_order_acquire);
+    // A discard frees the ring too, but the waiting message came before it and goes with the
+    // rest. Relaxed: the acquire above, seeing the discard's index, also sees its count.
+    if (discards_.load(std::memory_order_relaxed) != discards) break;
+    if (freed) {
+      room = true;
+      break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::nanoseconds::zero()) {
+      stalled_ = true;
+      releasedAtStall_ = released;
+      break;
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    timespec timeout{static_cast<std::time_t>(seconds.count()),
+                     static_cast<long>((left - seconds).count())};
+    // Sleeps only while the release count still equals what was read before the look.
+    ::syscall(SYS_futex, FutexWord(released_), FUTEX_WAIT_PRIVATE, released, &timeout, nullptr,
+              0);
+  }
+  producerWaiting_.store(false, std::memory_order_relaxed);
+  return room;
+}
+
+// Consumer: tells a producer waiting for room to look again.
+void ReplyQueue::ReleaseProducer() {
+  released_.fetch_add(1, std::memory_order_seq_cst);
+  if (producerWaiting_.load(std::memory_order_seq_cst)) {
+    ::syscall(SYS_futex, FutexWord(released_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+  }
+}
+
 bool ReplyQueue::Take(Message& message) {
   const std::uint32_t read = readIndex_.load(std::memory_order_relaxed);
   if (read == writeIndex_.load(std::memory_order_acquire)) return false;
@@ -71,6 +116,7 @@ bool ReplyQueue::Take(Message& message) {
   message.length = entry.length;
   // Release: the copy is complete before the producer may reuse the entry.
   readIndex_.store((read + 1) % kEntryCount, std::memory_order_release);
+  ReleaseProducer();
   return true;
 }
 
@@ -79,7 +125,10 @@ bool ReplyQueue::Empty() const {
 }
 
 void ReplyQueue::Discard() {
+  // Relaxed: published by the release of readIndex_ below, which a waiting producer acquires.
+  discards_.fetch_add(1, std::memory_order_relaxed);
   readIndex_.store(writeIndex_.load(std::memory_order_acquire), std::memory_order_release);
+  ReleaseProducer();
 }
 
 void ReplyQueue::Wake() {

@@ -139,6 +139,16 @@ TEST_F(CardToolIntegrationTest, BackupAndRestoreRoundTripByteForByte) {
   }
 }
 
+// The stand-in sends at full speed, far faster than the program reads: the virtual device
+// holds it back rather than lose a block.
+TEST_F(CardToolIntegrationTest, GetOfALargeFileAtFullSpeedArrivesByteForByte) {
+  WriteComputerFile(Card() / "BIG.BIN", Content(300000, 7));
+  Start();
+
+  EXPECT_EQ(Run({"get", "0:\\BIG.BIN", Computer().string()}), kCardExitOk) << err.str();
+  EXPECT_EQ(ReadComputerFile(Computer() / "BIG.BIN"), Content(300000, 7));
+}
+
 TEST_F(CardToolIntegrationTest, ADisconnectDuringGetLeavesNothingBehind) {
   WriteComputerFile(Card() / "A.MID", Content(4000, 1));
   Start({"--fault", "disconnect:block=3,in=receive"});

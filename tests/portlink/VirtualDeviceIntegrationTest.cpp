@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "ReceivedChunks.h"
@@ -39,6 +41,45 @@ Bytes Concatenated(std::initializer_list<Bytes> parts) {
   }
   return all;
 }
+
+// The pieces the port hands over for |messages| sent back to back: each message in pieces of
+// at most one buffer.
+std::vector<Bytes> Pieces(const std::vector<Bytes>& messages) {
+  std::vector<Bytes> pieces;
+  for (const Bytes& message : messages) {
+    for (std::size_t at = 0; at < message.size(); at += CMidiInPort::kBufferBytes) {
+      const std::size_t end = std::min(message.size(), at + CMidiInPort::kBufferBytes);
+      pieces.emplace_back(message.begin() + at, message.begin() + end);
+    }
+  }
+  return pieces;
+}
+
+// A program callback that is busy elsewhere until the test lets it go on.
+class HeldCallback {
+ public:
+  static void Hold() { SetOpen(false); }
+  static void Release() { SetOpen(true); }
+  static void Callback(const std::uint8_t* bytes, std::uint32_t count) {
+    {
+      std::unique_lock lock(mutex_);
+      opened_.wait_for(lock, testing::kDeadline, [] { return open_; });
+    }
+    ReceivedChunks::Callback(bytes, count);
+  }
+
+ private:
+  static void SetOpen(bool open) {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = open;
+    }
+    opened_.notify_all();
+  }
+  static inline std::mutex mutex_;
+  static inline std::condition_variable opened_;
+  static inline bool open_ = true;
+};
 
 class VirtualDeviceIntegrationTest : public ::testing::Test {
  protected:
@@ -116,6 +157,58 @@ TEST_F(VirtualDeviceIntegrationTest, InputFlowsAgainAfterStopThenStart) {
   const std::vector<Bytes> chunks = ReceivedChunks::Instance().WaitFor(2);
   ASSERT_EQ(chunks.size(), 2u);
   EXPECT_EQ(chunks[1], SysEx(10, 2));
+}
+
+// A socket, unlike a cable, can hold its sender back: a burst many times what the sixteen
+// buffers hold, sent while the program's callback is held up, still arrives whole and in order.
+// Messages of 257 bytes end in a piece of the end byte alone, right after a full piece.
+TEST_F(VirtualDeviceIntegrationTest, BurstFarBeyondTheBuffersWhileTheCallbackIsBusyArrivesWhole) {
+  HeldCallback::Hold();
+  ASSERT_TRUE(In().Open(HeldCallback::Callback, 0));
+  ASSERT_TRUE(peer_->Accept());
+  ASSERT_TRUE(In().Start());
+  std::vector<Bytes> messages;
+  Bytes burst;
+  constexpr std::size_t kLengths[] = {251, 257, 251, 9};
+  for (std::size_t i = 0; i < 400; ++i) {
+    messages.push_back(SysEx(kLengths[i % 4], static_cast<std::uint8_t>(i)));
+    burst.insert(burst.end(), messages.back().begin(), messages.back().end());
+  }
+
+  // Far more than the port's buffers and the connection's reads together can take in.
+  constexpr std::size_t kWrittenWhileBusy = 32 * 1024;
+  std::mutex mutex;
+  std::condition_variable progressed;
+  std::size_t written = 0;
+  std::thread sender([&] {
+    constexpr std::size_t kPiece = 4096;
+    for (std::size_t at = 0; at < burst.size(); at += kPiece) {
+      const auto end = burst.begin() + static_cast<std::ptrdiff_t>(std::min(burst.size(), at + kPiece));
+      if (!peer_->Write(Bytes(burst.begin() + static_cast<std::ptrdiff_t>(at), end))) {
+        break;
+      }
+      {
+        std::lock_guard lock(mutex);
+        written = static_cast<std::size_t>(end - burst.begin());
+      }
+      progressed.notify_all();
+    }
+  });
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(progressed.wait_for(lock, testing::kDeadline,
+                                    [&] { return written >= kWrittenWhileBusy; }));
+  }
+  HeldCallback::Release();
+
+  const std::vector<Bytes> expected = Pieces(messages);
+  const std::vector<Bytes> received = ReceivedChunks::Instance().WaitFor(expected.size());
+  sender.join();
+  EXPECT_EQ(written, burst.size());
+  ASSERT_EQ(received.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(received[i], expected[i]) << "piece " << i;
+  }
 }
 
 TEST_F(VirtualDeviceIntegrationTest, NothingIsDeliveredAfterCloseReturnsWhileThePeerKeepsSending) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -81,8 +83,10 @@ TEST(ReplyQueue, MessageLongerThanAnEntryIsDroppedWhole) {
   EXPECT_EQ(queue.Dropped(), 1u);
 }
 
+// No consumer takes anything: the first message that finds the ring full waits out the bound,
+// and it and those after it are dropped.
 TEST(ReplyQueue, FullQueueDropsTheNewMessageAndKeepsTheQueued) {
-  ReplyQueue queue;
+  ReplyQueue queue(std::chrono::milliseconds(5));
   for (int i = 0; i < 120; ++i) queue.Accept(MessageOfLength(10, static_cast<std::uint8_t>(i)));
   std::vector<Bytes> queued = Drain(queue);
   ASSERT_EQ(queued.size(), ReplyQueue::kEntryCount - 1);
@@ -101,6 +105,84 @@ TEST(ReplyQueue, DiscardDropsWhatIsQueuedButNotWhatFollows) {
   EXPECT_TRUE(queue.Empty());
   queue.Accept(Bytes{0x50, 0x00, 0x01, 0x7F, 0x01, 0x01, 0xF7});
   EXPECT_EQ(Drain(queue), std::vector<Bytes>{kNak});
+}
+
+using namespace std::chrono_literals;
+
+// Waits until `count` messages have been queued in all (each queued message wakes once).
+bool WaitForQueued(ReplyQueue& queue, std::uint32_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  for (;;) {
+    const std::uint32_t sequence = queue.Sequence();
+    if (sequence >= count) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    queue.WaitWhile(sequence, 100);
+  }
+}
+
+// Fills the ring from a thread of its own, then offers `extra` messages more; the n-th is filled
+// with n modulo 128.
+std::future<void> ProduceBeyondFull(ReplyQueue& queue, int extra) {
+  return std::async(std::launch::async, [&queue, extra] {
+    for (int i = 0; i < static_cast<int>(ReplyQueue::kEntryCount) - 1 + extra; ++i) {
+      queue.Accept(MessageOfLength(10, static_cast<std::uint8_t>(i & 0x7F)));
+    }
+  });
+}
+
+// A burst larger than the ring, with the consumer busy until the ring is full: the producer
+// waits for room and not one message is lost.
+TEST(ReplyQueueIntegration, FullRingWaitsForTheConsumerAndLosesNothing) {
+  ReplyQueue queue(60s);
+  constexpr int kExtra = 201;
+  std::future<void> producer = ProduceBeyondFull(queue, kExtra);
+  ASSERT_TRUE(WaitForQueued(queue, ReplyQueue::kEntryCount - 1));
+
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::vector<Bytes> received;
+  ReplyQueue::Message message;
+  while (received.size() < ReplyQueue::kEntryCount - 1 + kExtra &&
+         std::chrono::steady_clock::now() < deadline) {
+    const std::uint32_t sequence = queue.Sequence();
+    if (queue.Take(message)) {
+      received.emplace_back(message.View().begin(), message.View().end());
+    } else {
+      queue.WaitWhile(sequence, 100);
+    }
+  }
+  ASSERT_EQ(producer.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(queue.Dropped(), 0u);
+  ASSERT_EQ(received.size(), ReplyQueue::kEntryCount - 1 + kExtra);
+  for (std::size_t i = 0; i < received.size(); ++i) {
+    ASSERT_EQ(received[i], MessageOfLength(10, static_cast<std::uint8_t>(i & 0x7F))) << i;
+  }
+}
+
+// A reset while the producer waits lets it go at once, however long its bound.
+TEST(ReplyQueueIntegration, DiscardReleasesTheProducerWaitingForRoom) {
+  ReplyQueue queue(60s);
+  std::future<void> producer = ProduceBeyondFull(queue, 1);
+  ASSERT_TRUE(WaitForQueued(queue, ReplyQueue::kEntryCount - 1));
+  queue.Discard();
+  ASSERT_EQ(producer.wait_for(10s), std::future_status::ready);
+  // The waiting message came before the reset and goes with it, unless the reset came first.
+  const std::vector<Bytes> left = Drain(queue);
+  EXPECT_EQ(left.size() + queue.Dropped(), 1u);
+}
+
+// A consumer that stops taking (it is closing input, which waits for the input thread) holds
+// the producer for one bound only; what follows is dropped at once until it takes again.
+TEST(ReplyQueueIntegration, AConsumerThatStopsTakingHoldsTheProducerOnlyOnce) {
+  ReplyQueue queue(300ms);
+  constexpr int kExtra = 40;  // waiting out every bound would take 12 s
+  std::future<void> producer = ProduceBeyondFull(queue, kExtra);
+  EXPECT_EQ(producer.wait_for(6s), std::future_status::ready);
+  EXPECT_EQ(queue.Dropped(), static_cast<std::uint32_t>(kExtra));
+
+  ReplyQueue::Message message;
+  ASSERT_TRUE(queue.Take(message));
+  queue.Accept(kAck);
+  EXPECT_EQ(queue.Dropped(), static_cast<std::uint32_t>(kExtra)) << "room again once one is taken";
 }
 
 // The input thread fills the queue while the transaction thread sleeps on it and drains it:
