@@ -41,7 +41,16 @@ extern "C" void OnInterrupt(int) {
 TerminalUserInterface::TerminalUserInterface(std::FILE* out, std::FILE* err)
     : out_(out), err_(err), progressOnTerminal_(::isatty(::fileno(err)) == 1), wait_(*this), progress_(*this) {}
 
-void TerminalUserInterface::CatchInterrupt() { std::signal(SIGINT, OnInterrupt); }
+void TerminalUserInterface::CatchInterrupt() {
+  // Without SA_RESTART: a read of the terminal that waits for an answer then fails and counts
+  // as Cancel. Restarted, it would swallow the Ctrl-C, and the next one would end the program
+  // with the instrument still in remote mode.
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  ::sigaction(SIGINT, &action, nullptr);
+}
 
 bool TerminalUserInterface::Interrupted() { return interrupted.load(std::memory_order_relaxed); }
 

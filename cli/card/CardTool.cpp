@@ -433,7 +433,8 @@ int Rm(Session& session, const Options& options, std::ostream& err) {
       session.Messages().ShowMessage(kMessageFolderNotEmpty, session.Model().Name(node));
       return kCardExitFailed;
     }
-    nodes.push_back(node);
+    // An entry named twice ("A.MID a.mid") is deleted once: its node is gone after the first.
+    if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
   }
   int status = kCardExitOk;
   for (NameTreeNode* node : nodes) {

@@ -2,6 +2,10 @@
 // MIDI device, on real threads and the system clock.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -207,6 +211,62 @@ TEST_F(CardToolIntegrationTest, CtrlCToTheToolDuringPutLeavesNoPartialFileOnTheC
   EXPECT_EQ(ReadComputerFile(Card() / "X.MID"), Content(3000, 'X'));
   EXPECT_FALSE(fs::exists(Card() / "Y.MID"));
   EXPECT_FALSE(fs::exists(Card() / "Z.MID"));
+}
+
+TEST_F(CardToolIntegrationTest, CtrlCAtTheOverwriteQuestionEndsTheToolAndKeepsTheFile) {
+  const fs::path tool = fs::path(VANTREL_BIN_DIR) / "vantrel-cli";
+  if (!fs::exists(tool)) GTEST_SKIP() << "vantrel-cli not built";
+  WriteComputerFile(Card() / "X.MID", Content(3000, 'X'));
+  WriteComputerFile(Computer() / "X.MID", Content(40, 'Y'));
+  Start();
+  ::setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string options = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+  ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+
+  std::vector<std::string> words{tool.string(), "get", "--port", kInstrumentName, "0:\\X.MID",
+                                 Computer().string()};
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  // A terminal on standard input and standard error, so that the tool asks.
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  // Reads what the tool writes until `until` appears or the tool's side closes; false on the
+  // deadline.
+  std::string shown;
+  auto readUntil = [&](std::string_view until, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (until.empty() || shown.find(until) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd fd{terminal, POLLIN, 0};
+      if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
+      char bytes[256];
+      const ssize_t n = ::read(terminal, bytes, sizeof bytes);
+      if (n <= 0) return until.empty();
+      shown.append(bytes, static_cast<std::size_t>(n));
+    }
+    return true;
+  };
+  const bool asked = readUntil("[y/n/a/q]", 20000);
+  ::kill(pid, SIGINT);
+  const bool ended = readUntil("", 10000);
+  if (!ended) ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(terminal);
+
+  ASSERT_TRUE(asked) << shown;
+  EXPECT_TRUE(ended) << "one Ctrl-C at the question did not end the tool: " << shown;
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), kCardExitFailed);
+  EXPECT_EQ(ReadComputerFile(Computer() / "X.MID"), Content(40, 'Y'));
 }
 
 }  // namespace

@@ -169,6 +169,14 @@ TEST_F(CardToolTest, RmRefusesReadOnlyEntriesAndFoldersWithEntriesAndDeletesNoth
   EXPECT_EQ(scripted.Messages().back().number, 29);
 }
 
+TEST_F(CardToolTest, RmGivenOneEntryTwiceDeletesItOnce) {
+  EXPECT_EQ(Run({"rm", "0:\\A.MID", "0:/a.mid", "0:\\SONGS\\B.MID", "0:\\A.MID"}), kCardExitOk);
+  EXPECT_EQ(card.Find("0:\\A.MID"), nullptr);
+  EXPECT_EQ(card.Find("0:\\SONGS\\B.MID"), nullptr);
+  EXPECT_NE(card.Find("0:\\LOCKED.MID"), nullptr);
+  EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(CardToolTest, MkdirAndMvFollowTheCardsNameRules) {
   EXPECT_EQ(Run({"mkdir", "0:\\SONGS\\NEW"}), kCardExitOk);
   EXPECT_TRUE(card.HasFolder("0:\\SONGS\\NEW"));
