@@ -33,6 +33,7 @@ std::size_t CMidiInPort::DeliverReturnedBuffers() {
   std::size_t handled = 0;
   for (;;) {
     MidiHeader* header = nullptr;
+    std::uint64_t opening = 0;
     {
       std::lock_guard lock(returnedMutex_);
       if (returned_.empty()) {
@@ -40,8 +41,9 @@ std::size_t CMidiInPort::DeliverReturnedBuffers() {
       }
       header = returned_.front();
       returned_.pop_front();
+      opening = closings_;
     }
-    HandleReturnedBuffer(*header);
+    HandleReturnedBuffer(*header, opening);
     ++handled;
   }
 }
@@ -57,6 +59,7 @@ void CMidiInPort::OnLongData(MidiHeader& header) {
 void CMidiInPort::RunInputThread() {
   for (;;) {
     MidiHeader* header = nullptr;
+    std::uint64_t opening = 0;
     {
       std::unique_lock lock(returnedMutex_);
       returnedChanged_.wait(lock, [this] { return stopping_ || !returned_.empty(); });
@@ -65,9 +68,10 @@ void CMidiInPort::RunInputThread() {
       }
       header = returned_.front();
       returned_.pop_front();
+      opening = closings_;
       handling_ = true;
     }
-    HandleReturnedBuffer(*header);
+    HandleReturnedBuffer(*header, opening);
     {
       std::lock_guard lock(returnedMutex_);
       handling_ = false;
@@ -84,10 +88,12 @@ void CMidiInPort::WaitUntilReturnedBuffersHandled() {
   returnedChanged_.wait(lock, [this] { return stopping_ || (returned_.empty() && !handling_); });
 }
 
-void CMidiInPort::HandleReturnedBuffer(MidiHeader& header) {
+void CMidiInPort::HandleReturnedBuffer(MidiHeader& header, std::uint64_t opening) {
   std::lock_guard lock(deliveryMutex_);
-  // A header released by Close comes back cleared: its notification is stale.
-  if (!(header.flags.load(std::memory_order_acquire) & kHeaderDone)) {
+  // A header taken before a Close belongs to the opening that ended, even when a new opening
+  // has queued it (and the device filled it) since: its notification is stale. So is one
+  // released by Close, which comes back cleared.
+  if (opening != closings_ || !(header.flags.load(std::memory_order_acquire) & kHeaderDone)) {
     return;
   }
   const std::uint32_t count = std::min(header.bytesRecorded, header.bufferLength);
@@ -97,6 +103,10 @@ void CMidiInPort::HandleReturnedBuffer(MidiHeader& header) {
     const std::uint32_t n = std::min<std::uint32_t>(count, kBufferBytes);
     std::memcpy(chunk.data(), header.data.get(), n);
     callback_(chunk.data(), n);
+    // A callback that closed the port, and perhaps opened it again, has given the header up.
+    if (opening != closings_) {
+      return;
+    }
   }
   header.bytesRecorded = 0;
   header.flags.store(0, std::memory_order_relaxed);
@@ -177,6 +187,7 @@ void CMidiInPort::CloseDevice() {
   }
   std::lock_guard lock(returnedMutex_);
   returned_.clear();
+  ++closings_;
 }
 
 void CMidiInPort::ReleaseBuffers() {

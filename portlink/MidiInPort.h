@@ -44,7 +44,7 @@ class CMidiInPort : public CMidiPort, private InputNotifications {
  private:
   void OnLongData(MidiHeader& header) override;
   void RunInputThread();
-  void HandleReturnedBuffer(MidiHeader& header);
+  void HandleReturnedBuffer(MidiHeader& header, std::uint64_t opening);
   bool QueueBuffers();
   void ReleaseBuffers();
   void CloseDevice();
@@ -62,6 +62,9 @@ class CMidiInPort : public CMidiPort, private InputNotifications {
   std::condition_variable returnedChanged_;
   std::deque<MidiHeader*> returned_;
   bool handling_ = false;  // the input thread is inside HandleReturnedBuffer
+  // Counts the closes; changed with both mutexes held, so either one is enough to read it. A
+  // returned header remembers the count at which it was taken off the list.
+  std::uint64_t closings_ = 0;
   bool stopping_ = false;
   std::thread inputThread_;
 };

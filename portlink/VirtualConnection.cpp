@@ -54,7 +54,9 @@ MidiResult VirtualConnection::Open(const std::string& socketPath,
   if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
     return errno == EWOULDBLOCK ? kMidiAllocated : kMidiError;
   }
-  FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  // Non-blocking before the connect: a provider that accepts nobody (stopped, hung) would
+  // otherwise keep the caller waiting for ever once its queue of waiting connections is full.
+  FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (socket.Get() < 0) {
     return kMidiNoMemory;
   }
@@ -63,7 +65,6 @@ MidiResult VirtualConnection::Open(const std::string& socketPath,
   }
   const int sendBuffer = kSendBufferBytes;
   ::setsockopt(socket.Get(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof(sendBuffer));
-  ::fcntl(socket.Get(), F_SETFL, ::fcntl(socket.Get(), F_GETFL) | O_NONBLOCK);
   FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (wake.Get() < 0) {
     return kMidiNoMemory;

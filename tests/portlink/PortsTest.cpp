@@ -194,6 +194,39 @@ TEST_F(PortsTest, BufferReturnedBeforeCloseIsNotDeliveredAfterIt) {
   EXPECT_THAT(gReceived, IsEmpty());
 }
 
+// A callback may close the port and open it again. The buffer it was handed belongs to the
+// old opening: the new one has queued it afresh, and it must stay queued once, not twice.
+std::function<void()> gOnFirstChunk;
+void ReceiveThenReopen(const std::uint8_t* bytes, std::uint32_t count) {
+  Receive(bytes, count);
+  if (auto action = std::exchange(gOnFirstChunk, {})) {
+    action();
+  }
+}
+
+TEST_F(PortsTest, CallbackThatReopensThePortLeavesEachBufferQueuedOnce) {
+  ASSERT_TRUE(In().Open(ReceiveThenReopen, 0));
+  ASSERT_TRUE(In().Start());
+  gOnFirstChunk = [&] {
+    ASSERT_TRUE(In().Close());
+    ASSERT_TRUE(In().Open(ReceiveThenReopen, 0));
+    ASSERT_TRUE(In().Start());
+  };
+  devices_->FillInput(SysEx(10));
+  ASSERT_EQ(In().DeliverReturnedBuffers(), 1u);
+  gReceived.clear();
+
+  // Seventeen pieces for sixteen buffers: each of the first sixteen arrives once, in order.
+  for (std::uint8_t i = 0; i < 17; ++i) {
+    devices_->FillInput({0xF0, i, 0xF7});
+  }
+  In().DeliverReturnedBuffers();
+  ASSERT_EQ(gReceived.size(), 16u);
+  for (std::uint8_t i = 0; i < 16; ++i) {
+    EXPECT_EQ(gReceived[i], Bytes({0xF0, i, 0xF7})) << "piece " << int(i);
+  }
+}
+
 TEST_F(PortsTest, SetDeviceIdTakesOnlyExistingDevicesAndReturnsThePreviousId) {
   library_->Port(kPortKindInput).SetDeviceID(1);
   EXPECT_EQ(library_->Port(1).SetDeviceID(2), 1u) << "two input devices: 2 is out of range";

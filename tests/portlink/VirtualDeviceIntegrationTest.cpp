@@ -7,6 +7,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -327,6 +329,42 @@ TEST_F(VirtualDeviceIntegrationTest, PeerDyingMidMessageHangsNothing) {
   EXPECT_TRUE(In().Close());
   EXPECT_TRUE(Out().Close());
   EXPECT_THAT(ReceivedChunks::Instance().Now(), ::testing::IsEmpty());
+}
+
+// A provider that is stopped (suspended, hung) accepts nobody; once its queue of waiting
+// connections is full, opening the device must fail instead of waiting for it for ever.
+TEST_F(VirtualDeviceIntegrationTest, ProviderThatAcceptsNobodyDoesNotHangTheOpen) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = folder_.Path() + "/Stand-in.midi";
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  std::vector<int> waiting;
+  for (;;) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+      ::close(fd);
+      break;
+    }
+    waiting.push_back(fd);
+  }
+
+  std::promise<bool> opened;
+  std::future<bool> result = opened.get_future();
+  std::thread opener([&] { opened.set_value(Out().Open(0)); });
+  const bool returned = result.wait_for(testing::kDeadline) == std::future_status::ready;
+  // Lets a hung open finish, so the test can end either way.
+  for (const int fd : waiting) {
+    ::close(fd);
+  }
+  while (!returned && peer_->Accept() && result.wait_for(std::chrono::milliseconds(0)) !=
+                                             std::future_status::ready) {
+    peer_->CloseConnection();
+  }
+  opener.join();
+  ASSERT_TRUE(returned) << "the open waited for a provider that accepts nobody";
+  EXPECT_FALSE(result.get());
+  EXPECT_EQ(Out().GetLastResult(), kMidiNoDevice);
 }
 
 }  // namespace
