@@ -56,10 +56,9 @@ class SequencerHandle {
 // parser; the buffers have their own lock.
 class AlsaInputDevice : public QueuedInputDevice {
  public:
-  AlsaInputDevice(snd_seq_t* sequencer, InputNotifications& receiver)
-      : QueuedInputDevice(receiver),
-        sequencer_(sequencer),
-        wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  // Takes over the sequencer and the wake-up descriptor, which the opener has made.
+  AlsaInputDevice(snd_seq_t* sequencer, int wake, InputNotifications& receiver)
+      : QueuedInputDevice(receiver), sequencer_(sequencer), wake_(wake) {
     thread_ = std::thread([this] { Run(); });
   }
   ~AlsaInputDevice() override { Close(); }
@@ -131,9 +130,10 @@ class AlsaInputDevice : public QueuedInputDevice {
 // has returned leaves no buffer in use.
 class AlsaOutputDevice : public MidiOutputDevice {
  public:
-  AlsaOutputDevice(snd_seq_t* sequencer, int port, OutputNotifications& receiver)
-      : sequencer_(sequencer), port_(port), receiver_(receiver) {
-    snd_midi_event_new(kEncoderBytes, &encoder_);
+  // Takes over the sequencer and the encoder, which the opener has made.
+  AlsaOutputDevice(snd_seq_t* sequencer, int port, snd_midi_event_t* encoder,
+                   OutputNotifications& receiver)
+      : sequencer_(sequencer), port_(port), receiver_(receiver), encoder_(encoder) {
     thread_ = std::thread([this] { Run(); });
   }
   ~AlsaOutputDevice() override { Close(); }
@@ -334,10 +334,17 @@ MidiResult AlsaDeviceLayer::OpenInput(std::uint32_t id, InputNotifications& rece
   snd_seq_t* sequencer = nullptr;
   int port = 0;
   const MidiResult result = Connect(PortKind::Input, id, sequencer, port);
-  if (result == kMidiNoError) {
-    device = std::make_unique<AlsaInputDevice>(sequencer, receiver);
+  if (result != kMidiNoError) {
+    return result;
   }
-  return result;
+  // Without its wake-up descriptor the reader could never be told to end.
+  const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake < 0) {
+    snd_seq_close(sequencer);
+    return kMidiNoMemory;
+  }
+  device = std::make_unique<AlsaInputDevice>(sequencer, wake, receiver);
+  return kMidiNoError;
 }
 
 MidiResult AlsaDeviceLayer::OpenOutput(std::uint32_t id, OutputNotifications& receiver,
@@ -345,10 +352,16 @@ MidiResult AlsaDeviceLayer::OpenOutput(std::uint32_t id, OutputNotifications& re
   snd_seq_t* sequencer = nullptr;
   int port = 0;
   const MidiResult result = Connect(PortKind::Output, id, sequencer, port);
-  if (result == kMidiNoError) {
-    device = std::make_unique<AlsaOutputDevice>(sequencer, port, receiver);
+  if (result != kMidiNoError) {
+    return result;
   }
-  return result;
+  snd_midi_event_t* encoder = nullptr;
+  if (snd_midi_event_new(kEncoderBytes, &encoder) < 0 || encoder == nullptr) {
+    snd_seq_close(sequencer);
+    return kMidiNoMemory;
+  }
+  device = std::make_unique<AlsaOutputDevice>(sequencer, port, encoder, receiver);
+  return kMidiNoError;
 }
 
 }  // namespace vantrel::portlink
