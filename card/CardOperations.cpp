@@ -30,7 +30,13 @@ TxResult CardOperations::ListFolder(NameTreeNode* folder) {
 
   protocol::ListEntry entry;
   TxResult result = engine_.ListFirst(tree_.GetNodePath(folder), &entry);
+  std::uint32_t received = 0;
   while (result == TxOk) {
+    // More entries than a folder can hold: the card is going round, not ending.
+    if (received++ == kMostFolderEntries) {
+      result = TxTimeout;
+      break;
+    }
     std::string_view name = entry.name;
     if (auto separator = name.rfind(kSeparator); separator != std::string_view::npos) {
       name.remove_prefix(separator + 1);

@@ -148,6 +148,22 @@ TEST_F(CardOperationsTest, ListingThatStopsKeepsWhatArrived) {
   EXPECT_EQ(clock.Passed(), 1u + 2001u);
 }
 
+// A card that never ends a listing (one that starts its folder over, say) must not hold the
+// program for ever nor grow the model without end; the walk is told the listing failed.
+TEST_F(CardOperationsTest, ListingThatNeverEndsStopsAtWhatAFolderCanHold) {
+  constexpr std::uint32_t kRunaway = kMostFolderEntries + 1000;
+  std::uint32_t sent = 0;
+  instrument.OnRequest([&](const Request& r) {
+    if (sent == kRunaway) return instrument.Reply(protocol::BuildCommandNak(0), 1);
+    // Each name sorts before the last, so the model inserts at the front.
+    std::string name = std::to_string(99999999 - sent++) + ".MID";
+    instrument.Reply(protocol::BuildListReply(0, r.name == "ListFirst", 0, 1, name), 1);
+  });
+  EXPECT_EQ(operations.ListFolder(nullptr), TxTimeout);
+  EXPECT_EQ(tree.ChildCount(tree.CardRoot()), kMostFolderEntries);
+  EXPECT_EQ(tree.GetNodeKind(tree.CardRoot()), kCardRootListed);
+}
+
 TEST_F(CardOperationsTest, ListingEndedByAnAcknowledgementDoesNotRepeatItsLastEntry) {
   card.endListingWithAck = true;
   operations.ListFolder(nullptr);
