@@ -183,6 +183,22 @@ TEST_F(CardOperationsTest, OpenPathOfTheRootListsItAndReturnsIt) {
   EXPECT_EQ(ListedPatterns(), std::vector<std::string>{"0:\\*"});
 }
 
+// The card names in Shift_JIS, where a two-byte character may end in 0x5C, the backslash's
+// code (as "\x83\x5C" does): such a byte separates nothing, in a listing or along a path.
+TEST_F(CardOperationsTest, TwoByteCharacterEndingInTheBackslashCodeStaysInItsName) {
+  const std::string so = "\x83\x5C";
+  card.folders["0:"] = {{so + "NG", 0x10, 0}, {"0:\\" + so + ".MID", 0, 3}};
+  card.folders["0:\\" + so + "NG"] = {{"A" + so + ".MID", 0, 4}};
+  NameTreeNode* folder = operations.OpenPath("0:\\" + so + "NG");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(Names(tree.CardRoot()), (std::vector<std::string>{so + "NG", so + ".MID"}));
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"A" + so + ".MID"});
+  EXPECT_EQ(operations.FindNodeByPath("0:\\" + so + "NG\\A" + so + ".MID"), tree.FirstChild(folder));
+  ASSERT_TRUE(operations.RenameEntry(tree.FirstChild(folder), "B.MID"));
+  EXPECT_EQ(card.changePaths.back(), (std::vector<std::string>{"Rename", "0:\\" + so + "NG\\A" + so + ".MID",
+                                                               "0:\\" + so + "NG\\B.MID"}));
+}
+
 TEST_F(CardOperationsTest, OpenPathStartsAfreshFromTheCardRoot) {
   operations.OpenPath("0:\\SONGS");
   card.folders["0:"].push_back({"NEW.MID", 0, 1});
