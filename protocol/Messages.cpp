@@ -330,7 +330,9 @@ std::optional<int> DeviceOf(std::span<const std::uint8_t> message) {
 }
 
 std::vector<std::string_view> SplitCardPath(std::string_view path) {
-  const auto isLead = [](unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); };
+  const auto isLead = [](unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+  };
   const auto isTrail = [](unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; };
   std::vector<std::string_view> components;
   std::size_t begin = 0;
