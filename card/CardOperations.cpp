@@ -8,16 +8,6 @@ namespace {
 
 constexpr char kSeparator = '\\';
 
-std::vector<std::string_view> SplitPath(std::string_view path) {
-  std::vector<std::string_view> components;
-  for (;;) {
-    auto separator = path.find(kSeparator);
-    components.push_back(path.substr(0, separator));
-    if (separator == std::string_view::npos) return components;
-    path.remove_prefix(separator + 1);
-  }
-}
-
 bool IsFolderKind(std::uint32_t kind) { return kind < kCardFile; }
 
 }  // namespace
@@ -30,11 +20,14 @@ TxResult CardOperations::ListFolder(NameTreeNode* folder) {
 
   protocol::ListEntry entry;
   TxResult result = engine_.ListFirst(tree_.GetNodePath(folder), &entry);
+  std::uint32_t received = 0;
   while (result == TxOk) {
-    std::string_view name = entry.name;
-    if (auto separator = name.rfind(kSeparator); separator != std::string_view::npos) {
-      name.remove_prefix(separator + 1);
+    // More entries than a folder can hold: the card is going round, not ending.
+    if (received++ == kMostFolderEntries) {
+      result = TxTimeout;
+      break;
     }
+    const std::string_view name = protocol::SplitCardPath(entry.name).back();
     if (!name.empty() && name != "." && name != "..") {
       tree_.AddCardEntry(name, folder, entry.attribute, entry.size);
     }
@@ -58,7 +51,7 @@ NameTreeNode* CardOperations::OpenPath(std::string_view path) {
 
   if (path.empty()) return nullptr;
   NameTreeNode* candidates = root;
-  const std::vector<std::string_view> components = SplitPath(path);
+  const std::vector<std::string_view> components = protocol::SplitCardPath(path);
   for (std::size_t i = 0; i < components.size(); ++i) {
     NameTreeNode* match = nullptr;
     for (NameTreeNode* node = candidates; node != nullptr; node = tree_.NextSibling(node)) {
@@ -76,7 +69,7 @@ NameTreeNode* CardOperations::OpenPath(std::string_view path) {
 
 NameTreeNode* CardOperations::FindNodeByPath(std::string_view path) const {
   NameTreeNode* node = nullptr;  // the hidden root
-  for (std::string_view component : SplitPath(path)) {
+  for (std::string_view component : protocol::SplitCardPath(path)) {
     NameTreeNode* child = tree_.FirstChild(node);
     while (child != nullptr && CompareCardNames(tree_.Name(child), component) != 0) {
       child = tree_.NextSibling(child);
@@ -90,7 +83,8 @@ NameTreeNode* CardOperations::FindNodeByPath(std::string_view path) const {
 bool CardOperations::RenameEntry(NameTreeNode* node, std::string_view newName) {
   const std::string oldPath = tree_.GetNodePath(node);
   const std::string newPath =
-      oldPath.substr(0, oldPath.rfind(kSeparator) + 1) + std::string(newName);
+      oldPath.substr(0, oldPath.size() - protocol::SplitCardPath(oldPath).back().size()) +
+      std::string(newName);
   if (engine_.RenameCardEntry(oldPath, newPath) != TxOk) return false;
   tree_.Rename(node, newName);
   return true;

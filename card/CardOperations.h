@@ -13,6 +13,9 @@
 
 namespace vantrel {
 
+// The most entries a card folder can hold; a listing that goes on past them never ends.
+inline constexpr std::uint32_t kMostFolderEntries = 65536;
+
 class CardOperations {
  public:
   CardOperations(CCardFolderTree& tree, TransactionEngine& engine, BusyCursor& busy)
@@ -22,7 +25,8 @@ class CardOperations {
   // A refusal, time-out or send failure ends the listing with what arrived so far; the result
   // that ended it is returned (TxRefused is the card's normal end of a folder), so that a walk
   // over the whole card can tell a card that stopped answering from the end of a folder.
-  // A folder already listed is left as it is (TxOk).
+  // A listing that goes past kMostFolderEntries ends there, as TxTimeout: the card did not
+  // end it. A folder already listed is left as it is (TxOk).
   TxResult ListFolder(NameTreeNode* folder);
   // Empties the model, then lists the card root and every folder along `path` (letter case
   // counts). The node at the path, or none.

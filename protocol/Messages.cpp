@@ -329,6 +329,26 @@ std::optional<int> DeviceOf(std::span<const std::uint8_t> message) {
   return message[kDeviceByte] & 0x0F;
 }
 
+std::vector<std::string_view> SplitCardPath(std::string_view path) {
+  const auto isLead = [](unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+  };
+  const auto isTrail = [](unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; };
+  std::vector<std::string_view> components;
+  std::size_t begin = 0;
+  for (std::size_t at = 0; at < path.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(path[at]);
+    if (isLead(byte) && at + 1 < path.size() && isTrail(static_cast<unsigned char>(path[at + 1]))) {
+      ++at;
+    } else if (byte == '\\') {
+      components.push_back(path.substr(begin, at - begin));
+      begin = at + 1;
+    }
+  }
+  components.push_back(path.substr(begin));
+  return components;
+}
+
 std::optional<ListEntry> ParseListReply(std::span<const std::uint8_t> message, bool first) {
   constexpr std::size_t kAttributeOffset = 7;
   constexpr std::size_t kSizeOffset = 8;
@@ -344,15 +364,13 @@ std::optional<ListEntry> ParseListReply(std::span<const std::uint8_t> message, b
   auto nameEnd = message.end();
   if (nameEnd != nameBegin && message.back() == kSysExEnd) --nameEnd;
   nameEnd = std::find(nameBegin, nameEnd, std::uint8_t{0x00});
-  // The instrument may answer with a path; the listing wants the last component.
-  const auto lastBackslash = std::find(std::make_reverse_iterator(nameEnd),
-                                       std::make_reverse_iterator(nameBegin), std::uint8_t{'\\'});
-  nameBegin = lastBackslash.base();
+  const std::string text(nameBegin, nameEnd);
 
   ListEntry entry;
   entry.attribute = message[kAttributeOffset];
   entry.size = *size;
-  entry.name.assign(nameBegin, nameEnd);
+  // The instrument may answer with a path; the listing wants the last component.
+  entry.name = SplitCardPath(text).back();
   return entry;
 }
 

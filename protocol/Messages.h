@@ -118,6 +118,10 @@ std::string_view KindName(MessageKind kind);
 // The device number carried in byte 2 (low nibble); nullopt for a message shorter than 3.
 std::optional<int> DeviceOf(std::span<const std::uint8_t> message);
 
+// The components of a card path, split at its backslashes. Card names are Shift_JIS, whose
+// two-byte characters may end in 0x5C, the backslash's code: such a byte separates nothing.
+std::vector<std::string_view> SplitCardPath(std::string_view path);
+
 // Fields of a list reply; the name is cut at its last backslash.
 struct ListEntry {
   std::uint8_t attribute = 0;

@@ -26,6 +26,10 @@ std::uint32_t Extended(std::uint32_t limit) {
 }  // namespace
 
 void TransactionEngine::Begin(TransactionType type) {
+  // Whatever is still queued when an exchange begins answered an earlier one after its
+  // deadline; read now it would end this one as a success or with another request's values.
+  // The later steps of a transfer keep what came since its first step, such as a stop.
+  if (type != TxSendData && type != TxReceiveData && type != TxEndTransmit) replies_.Discard();
   type_ = type;
   state_.replyArrived = false;
   state_.positive = false;

@@ -148,6 +148,22 @@ TEST_F(CardOperationsTest, ListingThatStopsKeepsWhatArrived) {
   EXPECT_EQ(clock.Passed(), 1u + 2001u);
 }
 
+// A card that never ends a listing (one that starts its folder over, say) must not hold the
+// program for ever nor grow the model without end; the walk is told the listing failed.
+TEST_F(CardOperationsTest, ListingThatNeverEndsStopsAtWhatAFolderCanHold) {
+  constexpr std::uint32_t kRunaway = kMostFolderEntries + 1000;
+  std::uint32_t sent = 0;
+  instrument.OnRequest([&](const Request& r) {
+    if (sent == kRunaway) return instrument.Reply(protocol::BuildCommandNak(0), 1);
+    // Each name sorts before the last, so the model inserts at the front.
+    std::string name = std::to_string(99999999 - sent++) + ".MID";
+    instrument.Reply(protocol::BuildListReply(0, r.name == "ListFirst", 0, 1, name), 1);
+  });
+  EXPECT_EQ(operations.ListFolder(nullptr), TxTimeout);
+  EXPECT_EQ(tree.ChildCount(tree.CardRoot()), kMostFolderEntries);
+  EXPECT_EQ(tree.GetNodeKind(tree.CardRoot()), kCardRootListed);
+}
+
 TEST_F(CardOperationsTest, ListingEndedByAnAcknowledgementDoesNotRepeatItsLastEntry) {
   card.endListingWithAck = true;
   operations.ListFolder(nullptr);
@@ -165,6 +181,22 @@ TEST_F(CardOperationsTest, OpenPathListsEveryFolderAlongThePath) {
 TEST_F(CardOperationsTest, OpenPathOfTheRootListsItAndReturnsIt) {
   EXPECT_EQ(operations.OpenPath("0:"), tree.CardRoot());
   EXPECT_EQ(ListedPatterns(), std::vector<std::string>{"0:\\*"});
+}
+
+// The card names in Shift_JIS, where a two-byte character may end in 0x5C, the backslash's
+// code (as "\x83\x5C" does): such a byte separates nothing, in a listing or along a path.
+TEST_F(CardOperationsTest, TwoByteCharacterEndingInTheBackslashCodeStaysInItsName) {
+  const std::string so = "\x83\x5C";
+  card.folders["0:"] = {{so + "NG", 0x10, 0}, {"0:\\" + so + ".MID", 0, 3}};
+  card.folders["0:\\" + so + "NG"] = {{"A" + so + ".MID", 0, 4}};
+  NameTreeNode* folder = operations.OpenPath("0:\\" + so + "NG");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(Names(tree.CardRoot()), (std::vector<std::string>{so + "NG", so + ".MID"}));
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"A" + so + ".MID"});
+  EXPECT_EQ(operations.FindNodeByPath("0:\\" + so + "NG\\A" + so + ".MID"), tree.FirstChild(folder));
+  ASSERT_TRUE(operations.RenameEntry(tree.FirstChild(folder), "B.MID"));
+  EXPECT_EQ(card.changePaths.back(), (std::vector<std::string>{"Rename", "0:\\" + so + "NG\\A" + so + ".MID",
+                                                               "0:\\" + so + "NG\\B.MID"}));
 }
 
 TEST_F(CardOperationsTest, OpenPathStartsAfreshFromTheCardRoot) {

@@ -230,10 +230,21 @@ TEST_F(EngineTest, AcknowledgementNeverHandsBackAnEarlierReplysValues) {
   EXPECT_EQ(freeBytes, 7u);
 }
 
-TEST_F(EngineTest, LateAcknowledgementEndsTheNextCommandAtOnce) {
+// A reply that comes after its command timed out answers that command, not the next one: a
+// late acknowledgement must not turn the next command's refusal into a success, nor a late
+// list reply put another folder's entry into this folder's listing.
+TEST_F(EngineTest, ReplyLeftFromAnEarlierExchangeIsNotTheNextOnesAnswer) {
+  instrument.OnRequest([&](const Request& r) {
+    if (r.name == "DeleteFile") instrument.Reply(protocol::BuildCommandNak(0), 100);
+    if (r.name == "ListFirst") instrument.Reply(protocol::BuildListReply(0, true, 0, 5, "OWN.MID"), 100);
+  });
   instrument.Reply(protocol::BuildCommandAck(0));  // arrives while no transaction runs
-  EXPECT_EQ(engine.DeleteFileOnCard("0:\\A.MID"), TxOk);
-  EXPECT_EQ(SinceLastRequest(), 0u);
+  EXPECT_EQ(engine.DeleteFileOnCard("0:\\A.MID"), TxRefused);
+
+  instrument.Reply(protocol::BuildListReply(0, true, 0, 9, "OTHER.MID"));
+  protocol::ListEntry entry;
+  ASSERT_EQ(engine.ListFirst("0:\\DIR", &entry), TxOk);
+  EXPECT_EQ(entry.name, "OWN.MID");
 }
 
 TEST_F(EngineTest, ModeAnswerWithTheWrongLastByteIsNoAnswer) {
