@@ -16,51 +16,33 @@
 #include "emulator/InstrumentSession.h"
 #include "emulator/SysExFramer.h"
 #include "protocol/Messages.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace vantrel::emulator::testing {
 
 using protocol::Bytes;
 
-class TempFolder {
+// A temporary card folder, with shorthands for what the tests put in it and read back.
+class TempFolder : public vantrel::testing::TemporaryFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-emulator-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    // Read-only folders made by a test must be writable again to be removed.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-      if (!entry.is_symlink()) {
-        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-      }
-    }
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-
   void WriteFile(const std::string& relative, const Bytes& content) const {
-    std::filesystem::create_directories((path_ / relative).parent_path());
-    std::ofstream out(path_ / relative, std::ios::binary);
+    std::filesystem::create_directories((Path() / relative).parent_path());
+    std::ofstream out(Path() / relative, std::ios::binary);
     out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
   }
   void WriteFile(const std::string& relative, const std::string& content) const {
     WriteFile(relative, Bytes(content.begin(), content.end()));
   }
   void MakeFolder(const std::string& relative) const {
-    std::filesystem::create_directories(path_ / relative);
+    std::filesystem::create_directories(Path() / relative);
   }
   bool Exists(const std::string& relative) const {
-    return std::filesystem::exists(std::filesystem::symlink_status(path_ / relative));
+    return std::filesystem::exists(std::filesystem::symlink_status(Path() / relative));
   }
   Bytes ReadFile(const std::string& relative) const {
-    std::ifstream in(path_ / relative, std::ios::binary);
+    std::ifstream in(Path() / relative, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
-
- private:
-  std::filesystem::path path_;
 };
 
 inline Bytes Pattern(std::size_t size, unsigned seed = 1) {

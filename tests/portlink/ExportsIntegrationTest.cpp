@@ -8,7 +8,7 @@
 
 #include "ReceivedChunks.h"
 #include "ScopedEnvironment.h"
-#include "TemporaryFolder.h"
+#include "tests/support/TemporaryFolder.h"
 #include "TestPeer.h"
 #include "portlink/Portlink.h"
 
@@ -38,14 +38,14 @@ class ExportsIntegrationTest : public ::testing::Test {
     return reinterpret_cast<Function>(symbol);
   }
 
-  testing::TemporaryFolder folder_;
-  testing::ScopedEnvironment deviceFolder_{"VANTREL_MIDI_DIR", folder_.Path()};
-  testing::ScopedEnvironment configHome_{"XDG_CONFIG_HOME", folder_.Path()};
+  ::vantrel::testing::TemporaryFolder folder_;
+  testing::ScopedEnvironment deviceFolder_{"VANTREL_MIDI_DIR", folder_.Path().string()};
+  testing::ScopedEnvironment configHome_{"XDG_CONFIG_HOME", folder_.Path().string()};
   void* library_ = nullptr;
 };
 
 TEST_F(ExportsIntegrationTest, ProgramTalksToAVirtualDeviceThroughTheEntryPoints) {
-  testing::TestPeer peer(folder_.Path(), "Stand-in");
+  testing::TestPeer peer(folder_.Path().string(), "Stand-in");
   ASSERT_NO_FATAL_FAILURE(Load());
   auto getDeviceId = Bind<PortlinkComGetDeviceIdFn>("_ENTRYcomGetDeviceID");
   auto setDeviceId = Bind<PortlinkComSetDeviceIdFn>("_ENTRYcomSetDeviceID");
@@ -99,7 +99,7 @@ TEST_F(ExportsIntegrationTest, ProgramTalksToAVirtualDeviceThroughTheEntryPoints
 }
 
 TEST_F(ExportsIntegrationTest, UnloadingWithOpenPortsClosesThemAndReturns) {
-  testing::TestPeer peer(folder_.Path(), "Stand-in");
+  testing::TestPeer peer(folder_.Path().string(), "Stand-in");
   ASSERT_NO_FATAL_FAILURE(Load());
   ASSERT_EQ(Bind<PortlinkInOpenFn>("_ENTRYinOpen")(ReceivedChunks::Callback, 0), 1);
   ASSERT_EQ(Bind<PortlinkVoidFn>("_ENTRYinStart")(), 1);

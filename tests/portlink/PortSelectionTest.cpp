@@ -12,7 +12,7 @@
 
 #include "RecordingDeviceLayer.h"
 #include "ScopedEnvironment.h"
-#include "TemporaryFolder.h"
+#include "tests/support/TemporaryFolder.h"
 #include "portlink/AlsaDeviceLayer.h"
 #include "portlink/CombinedDeviceLayer.h"
 #include "portlink/PortSelection.h"
@@ -58,13 +58,13 @@ class MidiMapFileTest : public ::testing::Test {
     std::ofstream(path) << content;
   }
 
-  testing::TemporaryFolder folder_;
-  testing::ScopedEnvironment configHome_{"XDG_CONFIG_HOME", folder_.Path()};
+  ::vantrel::testing::TemporaryFolder folder_;
+  testing::ScopedEnvironment configHome_{"XDG_CONFIG_HOME", folder_.Path().string()};
 };
 
 TEST_F(MidiMapFileTest, PathFollowsXdgConfigHome) {
   EXPECT_EQ(MidiMapPath(),
-            folder_.Path() + "/Microsoft/Windows/CurrentVersion/Multimedia/MIDIMap.conf");
+            folder_.Path().string() + "/Microsoft/Windows/CurrentVersion/Multimedia/MIDIMap.conf");
 }
 
 TEST_F(MidiMapFileTest, LibraryTakesTheFirstDeviceNamedExactlyLikeTheInstrument) {

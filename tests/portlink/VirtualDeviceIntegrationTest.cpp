@@ -14,7 +14,7 @@
 
 #include "ReceivedChunks.h"
 #include "ScopedEnvironment.h"
-#include "TemporaryFolder.h"
+#include "tests/support/TemporaryFolder.h"
 #include "TestPeer.h"
 #include "portlink/PortlinkLibrary.h"
 #include "portlink/VirtualDeviceLayer.h"
@@ -86,7 +86,7 @@ class HeldCallback {
 class VirtualDeviceIntegrationTest : public ::testing::Test {
  protected:
   VirtualDeviceIntegrationTest() {
-    peer_ = std::make_unique<TestPeer>(folder_.Path(), "Stand-in");
+    peer_ = std::make_unique<TestPeer>(folder_.Path().string(), "Stand-in");
     library_ = std::make_unique<PortlinkLibrary>(std::make_unique<VirtualDeviceLayer>());
     ReceivedChunks::Instance().Clear();
   }
@@ -101,8 +101,8 @@ class VirtualDeviceIntegrationTest : public ::testing::Test {
     ASSERT_TRUE(In().Start());
   }
 
-  testing::TemporaryFolder folder_;
-  testing::ScopedEnvironment deviceFolder_{"VANTREL_MIDI_DIR", folder_.Path()};
+  ::vantrel::testing::TemporaryFolder folder_;
+  testing::ScopedEnvironment deviceFolder_{"VANTREL_MIDI_DIR", folder_.Path().string()};
   std::unique_ptr<TestPeer> peer_;
   std::unique_ptr<PortlinkLibrary> library_;
 };
@@ -336,7 +336,7 @@ TEST_F(VirtualDeviceIntegrationTest, PeerDyingMidMessageHangsNothing) {
 TEST_F(VirtualDeviceIntegrationTest, ProviderThatAcceptsNobodyDoesNotHangTheOpen) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  const std::string path = folder_.Path() + "/Stand-in.midi";
+  const std::string path = folder_.Path().string() + "/Stand-in.midi";
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   std::vector<int> waiting;
   for (;;) {

@@ -19,29 +19,11 @@
 #include <vector>
 
 #include "protocol/PortBinding.h"
+#include "tests/support/TemporaryFolder.h"
 
 extern char** environ;
 
 namespace vantrel::testing {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Waits until `file` exists, watching its folder; false once `timeoutMs` have passed.
 inline bool WaitForFile(const std::filesystem::path& file, int timeoutMs) {
