@@ -66,8 +66,13 @@ TEST_F(ConversionRunIntegration, CancelLeavesTheFileAsItWasAndSaysNothing) {
   EXPECT_EQ(Run(path_), kSmfCancelled);
   EXPECT_TRUE(ui_.Messages().empty());
   EXPECT_EQ(test::ReadFile(path_), test::kTwoTrackSong);
-  const std::vector<std::string> expected = {"progress create 3", "progress 0", "progress destroy"};
-  EXPECT_EQ(ui_.Events(), expected);
+  // The window shows one position before the cancel is seen; how far the worker got by then
+  // depends on the scheduler, so only the window's life is pinned.
+  const std::vector<std::string> events = ui_.Events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events.front(), "progress create 3");
+  EXPECT_EQ(ui_.Positions().size(), 1u);
+  EXPECT_EQ(events.back(), "progress destroy");
 }
 
 // A progress window that does something to the disk while the conversion runs.
