@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -214,6 +215,19 @@ class AlsaOutputDevice : public MidiOutputDevice {
   std::thread thread_;
 };
 
+constexpr char kClientName[] = "Portlink";
+
+// The kernel's loopback client, "Midi Through", which hands back whatever is sent to it.
+constexpr int kThroughClient = 14;
+
+// Ports that are no device for us: those their client keeps from being routed (our own among
+// them), MIDI 2.0 groups no function block uses, and a MIDI 2.0 endpoint's port, which speaks
+// in packets a program of MIDI 1.0 bytes cannot use. The flags are newer than some headers.
+constexpr unsigned kPortInactive = 1u << 8;
+constexpr unsigned kPortUmpEndpoint = 1u << 9;
+constexpr unsigned kUnlistedCapabilities =
+    SND_SEQ_PORT_CAP_NO_EXPORT | kPortInactive | kPortUmpEndpoint;
+
 unsigned RequiredCapabilities(PortKind kind) {
   return kind == PortKind::Input ? SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ
                                  : SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
@@ -234,27 +248,31 @@ AlsaDeviceLayer::~AlsaDeviceLayer() = default;
 
 std::vector<AlsaDeviceLayer::Address> AlsaDeviceLayer::Ports(PortKind kind) {
   std::vector<Address> ports;
-  std::unique_ptr<AlsaSequencerClient> sequencer;
-  if (sequencer_.Open(SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK, "Portlink", sequencer) < 0) {
+  std::lock_guard lock(mutex_);
+  // One client of our own answers every listing: opening one for each count and each name
+  // would fill the system's client table while a program lists its devices.
+  if (query_ == nullptr &&
+      sequencer_.Open(SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK, kClientName, query_) < 0) {
+    query_.reset();
     return ports;
   }
-  const int self = sequencer->ClientId();
+  const int self = query_->ClientId();
   snd_seq_client_info_t* client;
   snd_seq_port_info_t* port;
   snd_seq_client_info_alloca(&client);
   snd_seq_port_info_alloca(&port);
   snd_seq_client_info_set_client(client, -1);
   const unsigned required = RequiredCapabilities(kind);
-  while (sequencer->QueryNextClient(client) >= 0) {
+  while (query_->QueryNextClient(client) >= 0) {
     const int id = snd_seq_client_info_get_client(client);
     if (id == SND_SEQ_CLIENT_SYSTEM || id == self) {
       continue;
     }
     snd_seq_port_info_set_client(port, id);
     snd_seq_port_info_set_port(port, -1);
-    while (sequencer->QueryNextPort(port) >= 0) {
+    while (query_->QueryNextPort(port) >= 0) {
       const unsigned capabilities = snd_seq_port_info_get_capability(port);
-      if ((capabilities & required) != required || (capabilities & SND_SEQ_PORT_CAP_NO_EXPORT)) {
+      if ((capabilities & required) != required || (capabilities & kUnlistedCapabilities)) {
         continue;
       }
       // Product names are at most 31 bytes, as the setup dialog and the mapper expect.
@@ -263,6 +281,10 @@ std::vector<AlsaDeviceLayer::Address> AlsaDeviceLayer::Ports(PortKind kind) {
       ports.push_back({id, snd_seq_port_info_get_port(port), std::move(name)});
     }
   }
+  // The kernel's loopback goes last: as device 0 it would be what a program without a chosen
+  // instrument talks to, and it would hear only itself.
+  std::stable_partition(ports.begin(), ports.end(),
+                        [](const Address& address) { return address.client != kThroughClient; });
   return ports;
 }
 
@@ -289,13 +311,15 @@ MidiResult AlsaDeviceLayer::Connect(PortKind kind, std::uint32_t id,
   }
   const bool input = kind == PortKind::Input;
   if (sequencer_.Open(input ? SND_SEQ_OPEN_INPUT : SND_SEQ_OPEN_OUTPUT,
-                      input ? SND_SEQ_NONBLOCK : 0, "Portlink", client) < 0) {
+                      input ? SND_SEQ_NONBLOCK : 0, kClientName, client) < 0) {
     return kMidiNoDriver;
   }
   port = client->CreateSimplePort(
       input ? "Portlink IN" : "Portlink OUT",
-      input ? SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE
-            : SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+      // Not exported: our own ports are no device, for us or for anyone else.
+      (input ? SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE
+             : SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ) |
+          SND_SEQ_PORT_CAP_NO_EXPORT,
       SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
   const Address& device = ports[id];
   if (port < 0 || (input ? client->ConnectFrom(port, device.client, device.port)

@@ -7,6 +7,7 @@
 // of its own with threads of its own, described with the device classes in AlsaDeviceLayer.cpp.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ class AlsaDeviceLayer : public MidiDeviceLayer {
   std::unique_ptr<DeviceClock> ownClock_;
   AlsaSequencer& sequencer_;
   DeviceClock& clock_;
+  // Guards the client that answers the listings, opened at the first one.
+  std::mutex mutex_;
+  std::unique_ptr<AlsaSequencerClient> query_;
 };
 
 }  // namespace vantrel::portlink
