@@ -77,13 +77,16 @@ TEST_F(AlsaDeviceListingTest, RealDevicesComeFirstAndUnusablePortsAreLeftOut) {
   model_.AddPort({24, 1}, "Group 1", SequencerModel::kDeviceCapabilities);
   model_.AddPort({24, 2}, "Group 2", SequencerModel::kDeviceCapabilities | (1u << 8));
   model_.AddKernelClient(30, "Sound Module");
-  model_.AddPort({30, 0}, "Sound Module Synth", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE);
+  const unsigned writable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+  model_.AddPort({30, 0}, "Sound Module Synth", writable);
+  // 29 bytes, then a character of three bytes that would not fit whole.
+  model_.AddPort({30, 1}, "Sound Module Synth Expansion \u3042", writable);
 
   EXPECT_THAT(Names(devices_, PortKind::Input),
               ElementsAre("Cable Interface MIDI 1", "Group 1", "Midi Through Port-0"));
   EXPECT_THAT(Names(devices_, PortKind::Output),
               ElementsAre("Cable Interface MIDI 1", "Group 1", "Sound Module Synth",
-                          "Midi Through Port-0"));
+                          "Sound Module Synth Expansion ", "Midi Through Port-0"));
 }
 
 TEST_F(AlsaDeviceListingTest, ListingAgainAndAgainKeepsToOneClient) {
