@@ -339,6 +339,20 @@ INSTANTIATE_TEST_SUITE_P(
         LostOutputCase{"EncoderError", SysEx(20), true, kMidiError}),
     [](const auto& info) { return info.param.name; });
 
+// The kernel has no room for an event while its receiver has not taken what came before: the
+// event goes again a moment later, and nothing is lost or failed.
+TEST_F(AlsaDeviceIntegrationTest, WriteTheKernelHasNoRoomForIsTriedAgain) {
+  ASSERT_TRUE(Out().Open(0));
+  clock_.SetFreeRunning(true);
+  model_.FailWrites(-EAGAIN, 3);
+  const Bytes block = SysEx(kBlockBytes);
+  ASSERT_TRUE(Out().Dump(block));
+  ASSERT_TRUE(model_.WaitForCableBytes(device_, block.size()));
+  EXPECT_EQ(model_.CableBytes(device_), block);
+  EXPECT_TRUE(Out().WaitForFreeSlot(kDeadline));
+  EXPECT_TRUE(Out().Dump(SysEx(12)));
+}
+
 // A write the kernel refuses is lost data: the device reports it at the next send.
 TEST_F(AlsaDeviceIntegrationTest, RefusedWriteFailsTheNextSend) {
   ASSERT_TRUE(Out().Open(0));
