@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "portlink/AlsaSequencer.h"
 #include "portlink/DeviceClock.h"
 #include "portlink/MidiDeviceLayer.h"
 
+typedef struct snd_seq_addr snd_seq_addr_t;
+
 namespace vantrel::portlink {
+
+class AlsaSequencer;
+class AlsaSequencerClient;
 
 class AlsaDeviceLayer : public MidiDeviceLayer {
  public:
