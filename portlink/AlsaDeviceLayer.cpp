@@ -36,6 +36,8 @@ constexpr std::size_t kInputBufferBytes = (kInputPoolEvents + 1) * sizeof(snd_se
 // counts as sent once its last byte has had its time on the cable.
 constexpr std::chrono::microseconds kCableByteTime{320};
 constexpr std::size_t kCableBufferBytes = 4096;
+// How many events a send reads from the output client's input, at most.
+constexpr int kMostNoticesPerSend = 256;
 // How soon a write the kernel had no room for is tried again, at the least.
 constexpr std::chrono::milliseconds kRetryPause{1};
 
@@ -385,9 +387,10 @@ class AlsaOutputDevice : public MidiOutputDevice {
     return kMidiNoError;
   }
 
-  // The kernel tells our client when the device's port goes away.
+  // The kernel tells our client when the device's port goes away. Only its notices are
+  // expected here; a client that keeps sending to our port cannot hold the sender for long.
   void ReadNotices() {
-    for (;;) {
+    for (int i = 0; i < kMostNoticesPerSend; ++i) {
       snd_seq_event_t* event = nullptr;
       const int result = client_->EventInput(&event);
       if (result == -ENOSPC) {
