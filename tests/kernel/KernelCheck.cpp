@@ -502,12 +502,12 @@ std::string InputOverrun() {
   ::setpriority(PRIO_PROCESS, 0, 0);
   if (!opened.empty()) return opened;
 
-  // The start of a message: the library hands on its first two 256-byte pieces.
+  // The start of a message: the library hands on its first 256-byte piece once more follows.
   Bytes head = SysEx(600, 5);
   head.pop_back();
   raw.Write(head);
   std::string failure;
-  if (!Received::Instance().WaitFor([&](const Bytes& b) { return b.size() >= 512; }, std::chrono::seconds(5))) {
+  if (!Received::Instance().WaitFor([&](const Bytes& b) { return b.size() >= 256; }, std::chrono::seconds(5))) {
     failure = "the start of the message did not arrive; ";
   }
   const long overflowsBefore = OurInputQueue().second;
