@@ -1,10 +1,10 @@
 #include "portlink/AlsaDeviceLayer.h"
 
-#include <alsa/asoundlib.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -17,38 +17,7 @@
 namespace vantrel::portlink {
 namespace {
 
-constexpr char kSequencerDevice[] = "/dev/snd/seq";
 constexpr std::size_t kEncoderBytes = 1024;
-
-// Opens a sequencer client of our own; null without a sequencer. Looking for the device file
-// first keeps the sound library from reporting a missing sequencer on every count.
-snd_seq_t* OpenSequencer(int streams, int mode) {
-  if (::access(kSequencerDevice, F_OK) != 0) {
-    return nullptr;
-  }
-  snd_seq_t* sequencer = nullptr;
-  if (snd_seq_open(&sequencer, "default", streams, mode) < 0) {
-    return nullptr;
-  }
-  snd_seq_set_client_name(sequencer, "Portlink");
-  return sequencer;
-}
-
-class SequencerHandle {
- public:
-  explicit SequencerHandle(snd_seq_t* sequencer = nullptr) : sequencer_(sequencer) {}
-  ~SequencerHandle() {
-    if (sequencer_ != nullptr) {
-      snd_seq_close(sequencer_);
-    }
-  }
-  SequencerHandle(const SequencerHandle&) = delete;
-  SequencerHandle& operator=(const SequencerHandle&) = delete;
-  snd_seq_t* Get() const { return sequencer_; }
-
- private:
-  snd_seq_t* sequencer_;
-};
 
 // Reads the sequencer's events on a thread of its own. Only SysEx events carry data for the
 // port; their bytes go through the stream parser, which cuts them into 256-byte buffers
@@ -56,10 +25,11 @@ class SequencerHandle {
 // parser; the buffers have their own lock.
 class AlsaInputDevice : public QueuedInputDevice {
  public:
-  // Takes over the sequencer and the wake-up descriptor, which the opener has made.
-  AlsaInputDevice(snd_seq_t* sequencer, int wake, InputNotifications& receiver)
-      : QueuedInputDevice(receiver), sequencer_(sequencer), wake_(wake) {
-    thread_ = std::thread([this] { Run(); });
+  // Takes over the client and the wake-up descriptor, which the opener has made.
+  AlsaInputDevice(AlsaSequencer& sequencer, std::unique_ptr<AlsaSequencerClient> client, int wake,
+                  InputNotifications& receiver)
+      : QueuedInputDevice(receiver), client_(std::move(client)), wake_(wake) {
+    thread_ = sequencer.StartThread([this] { Run(); });
   }
   ~AlsaInputDevice() override { Close(); }
 
@@ -89,10 +59,8 @@ class AlsaInputDevice : public QueuedInputDevice {
   }
 
   void Run() {
-    const int count = snd_seq_poll_descriptors_count(sequencer_.Get(), POLLIN);
-    std::vector<pollfd> fds(static_cast<std::size_t>(std::max(count, 0)) + 1);
-    fds[0] = {wake_, POLLIN, 0};
-    snd_seq_poll_descriptors(sequencer_.Get(), fds.data() + 1, static_cast<unsigned>(count), POLLIN);
+    std::vector<pollfd> fds{{wake_, POLLIN, 0}};
+    client_->PollDescriptors(fds, POLLIN);
     for (;;) {
       if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
         return;
@@ -103,7 +71,7 @@ class AlsaInputDevice : public QueuedInputDevice {
       }
       snd_seq_event_t* event = nullptr;
       int result;
-      while ((result = snd_seq_event_input(sequencer_.Get(), &event)) >= 0 || result == -ENOSPC) {
+      while ((result = client_->EventInput(&event)) >= 0 || result == -ENOSPC) {
         if (result < 0 || event == nullptr || event->type != SND_SEQ_EVENT_SYSEX || !started_) {
           continue;
         }
@@ -115,7 +83,7 @@ class AlsaInputDevice : public QueuedInputDevice {
     }
   }
 
-  SequencerHandle sequencer_;
+  std::unique_ptr<AlsaSequencerClient> client_;
   const int wake_;
   std::mutex mutex_;
   bool stopping_ = false;
@@ -130,11 +98,12 @@ class AlsaInputDevice : public QueuedInputDevice {
 // has returned leaves no buffer in use.
 class AlsaOutputDevice : public MidiOutputDevice {
  public:
-  // Takes over the sequencer and the encoder, which the opener has made.
-  AlsaOutputDevice(snd_seq_t* sequencer, int port, snd_midi_event_t* encoder,
+  // Takes over the client and the encoder, which the opener has made.
+  AlsaOutputDevice(AlsaSequencer& sequencer, std::unique_ptr<AlsaSequencerClient> client,
+                   int port, std::unique_ptr<AlsaMidiEncoder> encoder,
                    OutputNotifications& receiver)
-      : sequencer_(sequencer), port_(port), receiver_(receiver), encoder_(encoder) {
-    thread_ = std::thread([this] { Run(); });
+      : client_(std::move(client)), port_(port), receiver_(receiver), encoder_(std::move(encoder)) {
+    thread_ = sequencer.StartThread([this] { Run(); });
   }
   ~AlsaOutputDevice() override { Close(); }
 
@@ -177,7 +146,6 @@ class AlsaOutputDevice : public MidiOutputDevice {
       }
       wakeWriter_.notify_all();
       thread_.join();
-      snd_midi_event_free(encoder_);
     }
     return kMidiNoError;
   }
@@ -216,11 +184,11 @@ class AlsaOutputDevice : public MidiOutputDevice {
   void Send(std::span<const std::uint8_t> message) {
     const std::uint8_t* bytes = message.data();
     std::size_t length = message.size();
-    snd_midi_event_reset_encode(encoder_);
+    encoder_->Reset();
     while (length > 0) {
       snd_seq_event_t event;
       snd_seq_ev_clear(&event);
-      const long used = snd_midi_event_encode(encoder_, bytes, static_cast<long>(length), &event);
+      const long used = encoder_->Encode(bytes, static_cast<long>(length), &event);
       if (used <= 0) {
         return;
       }
@@ -230,15 +198,15 @@ class AlsaOutputDevice : public MidiOutputDevice {
         snd_seq_ev_set_source(&event, port_);
         snd_seq_ev_set_subs(&event);
         snd_seq_ev_set_direct(&event);
-        snd_seq_event_output_direct(sequencer_.Get(), &event);
+        client_->EventOutputDirect(&event);
       }
     }
   }
 
-  SequencerHandle sequencer_;
+  std::unique_ptr<AlsaSequencerClient> client_;
   const int port_;
   OutputNotifications& receiver_;
-  snd_midi_event_t* encoder_ = nullptr;
+  std::unique_ptr<AlsaMidiEncoder> encoder_;
   std::mutex mutex_;
   std::condition_variable wakeWriter_;
   std::condition_variable drained_;
@@ -247,6 +215,19 @@ class AlsaOutputDevice : public MidiOutputDevice {
   std::thread thread_;
 };
 
+constexpr char kClientName[] = "Portlink";
+
+// The kernel's loopback client, "Midi Through", which hands back whatever is sent to it.
+constexpr int kThroughClient = 14;
+
+// Ports that are no device for us: those their client keeps from being routed (our own among
+// them), MIDI 2.0 groups no function block uses, and a MIDI 2.0 endpoint's port, which speaks
+// in packets a program of MIDI 1.0 bytes cannot use. The flags are newer than some headers.
+constexpr unsigned kPortInactive = 1u << 8;
+constexpr unsigned kPortUmpEndpoint = 1u << 9;
+constexpr unsigned kUnlistedCapabilities =
+    SND_SEQ_PORT_CAP_NO_EXPORT | kPortInactive | kPortUmpEndpoint;
+
 unsigned RequiredCapabilities(PortKind kind) {
   return kind == PortKind::Input ? SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ
                                  : SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
@@ -254,29 +235,44 @@ unsigned RequiredCapabilities(PortKind kind) {
 
 }  // namespace
 
+AlsaDeviceLayer::AlsaDeviceLayer()
+    : ownSequencer_(std::make_unique<SystemAlsaSequencer>()),
+      ownClock_(std::make_unique<SteadyDeviceClock>()),
+      sequencer_(*ownSequencer_),
+      clock_(*ownClock_) {}
+
+AlsaDeviceLayer::AlsaDeviceLayer(AlsaSequencer& sequencer, DeviceClock& clock)
+    : sequencer_(sequencer), clock_(clock) {}
+
+AlsaDeviceLayer::~AlsaDeviceLayer() = default;
+
 std::vector<AlsaDeviceLayer::Address> AlsaDeviceLayer::Ports(PortKind kind) {
   std::vector<Address> ports;
-  SequencerHandle sequencer(OpenSequencer(SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK));
-  if (sequencer.Get() == nullptr) {
+  std::lock_guard lock(mutex_);
+  // One client of our own answers every listing: opening one for each count and each name
+  // would fill the system's client table while a program lists its devices.
+  if (query_ == nullptr &&
+      sequencer_.Open(SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK, kClientName, query_) < 0) {
+    query_.reset();
     return ports;
   }
-  const int self = snd_seq_client_id(sequencer.Get());
+  const int self = query_->ClientId();
   snd_seq_client_info_t* client;
   snd_seq_port_info_t* port;
   snd_seq_client_info_alloca(&client);
   snd_seq_port_info_alloca(&port);
   snd_seq_client_info_set_client(client, -1);
   const unsigned required = RequiredCapabilities(kind);
-  while (snd_seq_query_next_client(sequencer.Get(), client) >= 0) {
+  while (query_->QueryNextClient(client) >= 0) {
     const int id = snd_seq_client_info_get_client(client);
     if (id == SND_SEQ_CLIENT_SYSTEM || id == self) {
       continue;
     }
     snd_seq_port_info_set_client(port, id);
     snd_seq_port_info_set_port(port, -1);
-    while (snd_seq_query_next_port(sequencer.Get(), port) >= 0) {
+    while (query_->QueryNextPort(port) >= 0) {
       const unsigned capabilities = snd_seq_port_info_get_capability(port);
-      if ((capabilities & required) != required || (capabilities & SND_SEQ_PORT_CAP_NO_EXPORT)) {
+      if ((capabilities & required) != required || (capabilities & kUnlistedCapabilities)) {
         continue;
       }
       // Product names are at most 31 bytes, as the setup dialog and the mapper expect.
@@ -285,6 +281,10 @@ std::vector<AlsaDeviceLayer::Address> AlsaDeviceLayer::Ports(PortKind kind) {
       ports.push_back({id, snd_seq_port_info_get_port(port), std::move(name)});
     }
   }
+  // The kernel's loopback goes last: as device 0 it would be what a program without a chosen
+  // instrument talks to, and it would hear only itself.
+  std::stable_partition(ports.begin(), ports.end(),
+                        [](const Address& address) { return address.client != kThroughClient; });
   return ports;
 }
 
@@ -303,27 +303,28 @@ MidiResult AlsaDeviceLayer::ProductName(PortKind kind, std::uint32_t id, std::st
 
 // A sequencer client of our own with one port, subscribed to device |id| of |kind|: it reads
 // from an input device, writes to an output device.
-MidiResult AlsaDeviceLayer::Connect(PortKind kind, std::uint32_t id, snd_seq_t*& sequencer,
-                                    int& port) {
+MidiResult AlsaDeviceLayer::Connect(PortKind kind, std::uint32_t id,
+                                    std::unique_ptr<AlsaSequencerClient>& client, int& port) {
   const std::vector<Address> ports = Ports(kind);
   if (id >= ports.size()) {
     return kMidiBadDeviceId;
   }
   const bool input = kind == PortKind::Input;
-  sequencer = OpenSequencer(input ? SND_SEQ_OPEN_INPUT : SND_SEQ_OPEN_OUTPUT,
-                            input ? SND_SEQ_NONBLOCK : 0);
-  if (sequencer == nullptr) {
+  if (sequencer_.Open(input ? SND_SEQ_OPEN_INPUT : SND_SEQ_OPEN_OUTPUT,
+                      input ? SND_SEQ_NONBLOCK : 0, kClientName, client) < 0) {
     return kMidiNoDriver;
   }
-  port = snd_seq_create_simple_port(
-      sequencer, input ? "Portlink IN" : "Portlink OUT",
-      input ? SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE
-            : SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+  port = client->CreateSimplePort(
+      input ? "Portlink IN" : "Portlink OUT",
+      // Not exported: our own ports are no device, for us or for anyone else.
+      (input ? SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE
+             : SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ) |
+          SND_SEQ_PORT_CAP_NO_EXPORT,
       SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
   const Address& device = ports[id];
-  if (port < 0 || (input ? snd_seq_connect_from(sequencer, port, device.client, device.port)
-                         : snd_seq_connect_to(sequencer, port, device.client, device.port)) < 0) {
-    snd_seq_close(sequencer);
+  if (port < 0 || (input ? client->ConnectFrom(port, device.client, device.port)
+                         : client->ConnectTo(port, device.client, device.port)) < 0) {
+    client.reset();
     return kMidiNoDevice;
   }
   return kMidiNoError;
@@ -331,36 +332,35 @@ MidiResult AlsaDeviceLayer::Connect(PortKind kind, std::uint32_t id, snd_seq_t*&
 
 MidiResult AlsaDeviceLayer::OpenInput(std::uint32_t id, InputNotifications& receiver,
                                       std::unique_ptr<MidiInputDevice>& device) {
-  snd_seq_t* sequencer = nullptr;
+  std::unique_ptr<AlsaSequencerClient> client;
   int port = 0;
-  const MidiResult result = Connect(PortKind::Input, id, sequencer, port);
+  const MidiResult result = Connect(PortKind::Input, id, client, port);
   if (result != kMidiNoError) {
     return result;
   }
   // Without its wake-up descriptor the reader could never be told to end.
   const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake < 0) {
-    snd_seq_close(sequencer);
     return kMidiNoMemory;
   }
-  device = std::make_unique<AlsaInputDevice>(sequencer, wake, receiver);
+  device = std::make_unique<AlsaInputDevice>(sequencer_, std::move(client), wake, receiver);
   return kMidiNoError;
 }
 
 MidiResult AlsaDeviceLayer::OpenOutput(std::uint32_t id, OutputNotifications& receiver,
                                        std::unique_ptr<MidiOutputDevice>& device) {
-  snd_seq_t* sequencer = nullptr;
+  std::unique_ptr<AlsaSequencerClient> client;
   int port = 0;
-  const MidiResult result = Connect(PortKind::Output, id, sequencer, port);
+  const MidiResult result = Connect(PortKind::Output, id, client, port);
   if (result != kMidiNoError) {
     return result;
   }
-  snd_midi_event_t* encoder = nullptr;
-  if (snd_midi_event_new(kEncoderBytes, &encoder) < 0 || encoder == nullptr) {
-    snd_seq_close(sequencer);
+  std::unique_ptr<AlsaMidiEncoder> encoder;
+  if (sequencer_.NewEncoder(kEncoderBytes, encoder) < 0 || encoder == nullptr) {
     return kMidiNoMemory;
   }
-  device = std::make_unique<AlsaOutputDevice>(sequencer, port, encoder, receiver);
+  device = std::make_unique<AlsaOutputDevice>(sequencer_, std::move(client), port,
+                                              std::move(encoder), receiver);
   return kMidiNoError;
 }
 

@@ -4,20 +4,27 @@
 // layer lists no device and nothing fails.
 //
 // Threads: the layer is called from the ports' threads; each open device is a sequencer client
-// of its own with one thread (reading input, or writing queued output), described with the
-// device classes in AlsaDeviceLayer.cpp.
+// of its own with threads of its own, described with the device classes in AlsaDeviceLayer.cpp.
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "portlink/AlsaSequencer.h"
+#include "portlink/DeviceClock.h"
 #include "portlink/MidiDeviceLayer.h"
-
-typedef struct _snd_seq snd_seq_t;
 
 namespace vantrel::portlink {
 
 class AlsaDeviceLayer : public MidiDeviceLayer {
  public:
+  // The system's sequencer and steady clock.
+  AlsaDeviceLayer();
+  // Tests put a model of the sequencer and a clock of their own here; both outlive the layer.
+  AlsaDeviceLayer(AlsaSequencer& sequencer, DeviceClock& clock);
+  ~AlsaDeviceLayer() override;
+
   std::uint32_t DeviceCount(PortKind kind) override;
   MidiResult ProductName(PortKind kind, std::uint32_t id, std::string& name) override;
   MidiResult OpenInput(std::uint32_t id, InputNotifications& receiver,
@@ -32,8 +39,17 @@ class AlsaDeviceLayer : public MidiDeviceLayer {
   };
 
  private:
-  static std::vector<Address> Ports(PortKind kind);
-  static MidiResult Connect(PortKind kind, std::uint32_t id, snd_seq_t*& sequencer, int& port);
+  std::vector<Address> Ports(PortKind kind);
+  MidiResult Connect(PortKind kind, std::uint32_t id,
+                     std::unique_ptr<AlsaSequencerClient>& client, int& port);
+
+  std::unique_ptr<AlsaSequencer> ownSequencer_;
+  std::unique_ptr<DeviceClock> ownClock_;
+  AlsaSequencer& sequencer_;
+  DeviceClock& clock_;
+  // Guards the client that answers the listings, opened at the first one.
+  std::mutex mutex_;
+  std::unique_ptr<AlsaSequencerClient> query_;
 };
 
 }  // namespace vantrel::portlink
