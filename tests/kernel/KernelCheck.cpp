@@ -125,7 +125,7 @@ class Received {
     bytes_.clear();
     calls_ = 0;
   }
-  Bytes Bytes_() {
+  Bytes Snapshot() {
     std::lock_guard lock(mutex_);
     return bytes_;
   }
@@ -455,7 +455,7 @@ std::string SysExBothWays() {
   const Bytes in = SysEx(598, 11);
   raw.Write(in);
   Received::Instance().WaitFor([&](const Bytes& b) { return b.size() >= in.size(); }, std::chrono::seconds(5));
-  if (auto d = Describe(Received::Instance().Bytes_(), in); !d.empty()) {
+  if (auto d = Describe(Received::Instance().Snapshot(), in); !d.empty()) {
     failure += (failure.empty() ? "received: " : "; received: ") + d;
   }
   ClosePorts();
@@ -527,7 +527,7 @@ std::string InputOverrun() {
   std::printf("kernel-info: overrun: %ld allocation failures in our input queue\n", overflows);
   if (!drained) return "our input queue in the kernel never emptied";
   if (overflows <= 0) return "the burst did not overrun our input queue (nothing to check)";
-  const std::vector<Bytes> messages = Messages(Received::Instance().Bytes_());
+  const std::vector<Bytes> messages = Messages(Received::Instance().Snapshot());
   if (messages.empty() || messages.back() != next) failure += "the message after the overrun did not arrive whole; ";
   for (std::size_t i = 0; i + 1 < messages.size(); ++i) {
     if (!messages[i].empty() && messages[i].back() == 0xF7) {
@@ -559,7 +559,7 @@ std::string CableRate(const std::string& port) {
   Received::Instance().WaitFor([&](const Bytes& b) { return b.size() >= sent.size(); },
                                std::chrono::milliseconds(static_cast<int>(wire * 1500) + 10000),
                                std::chrono::seconds(4));
-  const Bytes back = Received::Instance().Bytes_();
+  const Bytes back = Received::Instance().Snapshot();
   const double seconds = Seconds(Received::Instance().Last() - start);
   ClosePorts();
   const std::string logAfter = KernelLog();
@@ -658,7 +658,7 @@ std::string UnplugAndReplug() {
       const Bytes in = SysEx(300, 6);
       raw.Write(in);
       Received::Instance().WaitFor([&](const Bytes& b) { return b.size() >= in.size(); }, std::chrono::seconds(5));
-      if (sent != 0 || got != out || Received::Instance().Bytes_() != in) {
+      if (sent != 0 || got != out || Received::Instance().Snapshot() != in) {
         failure += "after it came back the ports do not carry SysEx both ways; ";
       }
       ClosePorts();
