@@ -40,8 +40,10 @@ class AlsaDeviceLayer : public MidiDeviceLayer {
 
  private:
   std::vector<Address> Ports(PortKind kind);
+  // Our port and the device's are written to |ours| and |device|.
   MidiResult Connect(PortKind kind, std::uint32_t id,
-                     std::unique_ptr<AlsaSequencerClient>& client, int& port);
+                     std::unique_ptr<AlsaSequencerClient>& client, snd_seq_addr_t& ours,
+                     snd_seq_addr_t& device);
 
   std::unique_ptr<AlsaSequencer> ownSequencer_;
   std::unique_ptr<DeviceClock> ownClock_;

@@ -49,6 +49,15 @@ void MidiStreamParser::Reset() {
   messageExpected_ = 0;
 }
 
+void MidiStreamParser::Interrupt(Sink& sink) {
+  if (inSysEx_) {
+    EndSysEx(false, sink);
+  }
+  runningStatus_ = 0;
+  messageLength_ = 0;
+  messageExpected_ = 0;
+}
+
 void MidiStreamParser::FeedByte(std::uint8_t byte, Sink& sink) {
   if (byte >= kFirstRealTime) {
     // Real-time bytes interrupt nothing: the message around them goes on afterwards.

@@ -40,6 +40,11 @@ class MidiStreamParser {
   // Forgets a partly received message and the running status, as after a cable is unplugged.
   void Reset();
 
+  // Bytes were lost before the next ones: a SysEx message in progress ends with what it has,
+  // without an end byte, so that the receiver does not take it for whole, and what follows the
+  // loss is not joined to it. A channel message still missing data and the running status go.
+  void Interrupt(Sink& sink);
+
  private:
   void FeedByte(std::uint8_t byte, Sink& sink);
   void BeginStatus(std::uint8_t status, Sink& sink);

@@ -11,6 +11,9 @@
 #include "SequencerModel.h"
 #include "portlink/AlsaDeviceLayer.h"
 #include "portlink/PortlinkLibrary.h"
+#include "protocol/Clock.h"
+#include "protocol/PortBinding.h"
+#include "protocol/TransactionEngine.h"
 
 namespace vantrel::portlink {
 namespace {
@@ -27,6 +30,22 @@ constexpr int kThroughClient = 14;
 constexpr std::size_t kBlockBytes = 251;
 constexpr auto kBlockTime = kBlockBytes * SequencerModel::kCableByteTime;
 constexpr std::chrono::seconds kDeadline{10};
+
+Bytes SysEx(std::size_t length, std::uint8_t seed = 0) {
+  Bytes bytes(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    bytes[i] = static_cast<std::uint8_t>((i + seed) & 0x7F);
+  }
+  bytes.front() = 0xF0;
+  bytes.back() = 0xF7;
+  return bytes;
+}
+
+// The |count|th chunk the program's callback got, once it has come; empty if it never does.
+Bytes LastChunk(std::size_t count) {
+  const std::vector<Bytes> chunks = ReceivedChunks::Instance().WaitFor(count);
+  return chunks.size() >= count ? chunks[count - 1] : Bytes{};
+}
 
 std::vector<std::string> Names(MidiDeviceLayer& devices, PortKind kind) {
   std::vector<std::string> names;
@@ -75,6 +94,27 @@ TEST_F(AlsaDeviceListingTest, ListingAgainAndAgainKeepsToOneClient) {
   EXPECT_LE(model_.ClientsEverOpened(), 1u);
 }
 
+TEST_F(AlsaDeviceListingTest, NoSequencerClientIsLeftBehindWhenNoThreadCanStart) {
+  ASSERT_EQ(devices_.DeviceCount(PortKind::Input), 1u);
+  const std::size_t before = model_.OpenClients();
+  model_.FailThreadStarts(true);
+
+  struct : InputNotifications, OutputNotifications {
+    void OnLongData(MidiHeader&) override {}
+    void OnDone(MidiHeader&) override {}
+  } receiver;
+  std::unique_ptr<MidiInputDevice> input;
+  std::unique_ptr<MidiOutputDevice> output;
+  MidiResult result = kMidiNoError;
+  EXPECT_NO_THROW(result = devices_.OpenInput(0, receiver, input));
+  EXPECT_EQ(result, kMidiNoMemory);
+  EXPECT_NO_THROW(result = devices_.OpenOutput(0, receiver, output));
+  EXPECT_EQ(result, kMidiNoMemory);
+  EXPECT_EQ(input, nullptr);
+  EXPECT_EQ(output, nullptr);
+  EXPECT_EQ(model_.OpenClients(), before);
+}
+
 class AlsaDeviceIntegrationTest : public ::testing::Test {
  protected:
   AlsaDeviceIntegrationTest() {
@@ -96,6 +136,18 @@ class AlsaDeviceIntegrationTest : public ::testing::Test {
     ASSERT_TRUE(In().Start());
   }
 
+  // Sends |block|, letting cable time pass while all sixteen slots are busy. Sixteen blocks
+  // fit the driver's buffer, so time moves only once the writer has written all it was given
+  // (|offered| bytes): moved earlier, it would find the writer behind.
+  void DumpPaced(const Bytes& block, std::size_t offered) {
+    while (!Out().Dump(block)) {
+      ASSERT_EQ(Out().GetLastResult(), kMidiNoError);
+      ASSERT_TRUE(model_.WaitForCableBytes(device_, offered));
+      clock_.Advance(kBlockTime);
+      ASSERT_TRUE(Out().WaitForFreeSlot(kDeadline));
+    }
+  }
+
   ManualDeviceClock clock_;
   SequencerModel model_{clock_};
   Address device_;
@@ -110,6 +162,189 @@ TEST_F(AlsaDeviceIntegrationTest, OwnPortsDoNotShiftTheDeviceNumbers) {
   ASSERT_TRUE(Out().Open(0));
   EXPECT_EQ(Names(devices, PortKind::Input), inputs);
   EXPECT_EQ(Names(devices, PortKind::Output), outputs);
+}
+
+// Sixteen blocks fill the slots for 1.3 s of cable time; a block counts as sent only once its
+// last byte is on the cable, so the seventeenth waits, and nothing is lost in the device's
+// 4096-byte buffer however fast the sender offers.
+TEST_F(AlsaDeviceIntegrationTest, BlocksCompleteAtTheCablesPace) {
+  ASSERT_TRUE(Out().Open(0));
+  const Bytes block = SysEx(kBlockBytes);
+  for (std::size_t i = 0; i < CMidiOutPort::kSlotCount; ++i) {
+    ASSERT_TRUE(Out().Dump(block)) << i;
+  }
+  ASSERT_TRUE(model_.WaitForCableBytes(device_, CMidiOutPort::kSlotCount * kBlockBytes));
+  EXPECT_FALSE(Out().Dump(block));
+  EXPECT_EQ(Out().GetLastResult(), kMidiNoError);
+
+  clock_.Advance(kBlockTime);
+  ASSERT_TRUE(Out().WaitForFreeSlot(kDeadline));
+  EXPECT_TRUE(Out().Dump(block));
+}
+
+TEST_F(AlsaDeviceIntegrationTest, SenderAsFastAsTheSlotsAllowLosesNothing) {
+  ASSERT_TRUE(Out().Open(0));
+  Bytes sent;
+  for (std::uint8_t i = 0; i < 48; ++i) {
+    const Bytes block = SysEx(kBlockBytes, i);
+    DumpPaced(block, sent.size());
+    sent.insert(sent.end(), block.begin(), block.end());
+  }
+  clock_.SetFreeRunning(true);
+  ASSERT_TRUE(model_.WaitForCableBytes(device_, sent.size()));
+  EXPECT_EQ(model_.DroppedCableBytes(device_), 0u);
+  EXPECT_EQ(model_.CableBytes(device_), sent);
+}
+
+// A device that goes away fails every later send with the no-device result, ends the input side
+// with the piece it was receiving (without its end byte, so it is not taken for whole), and
+// leaves the ports to close cleanly; once the device is back it opens again.
+TEST_F(AlsaDeviceIntegrationTest, UnpluggedDeviceFailsSendsAndEndsInputUntilItIsBack) {
+  OpenStartedInput();
+  ASSERT_TRUE(Out().Open(0));
+  const Bytes message = SysEx(300);
+  const Bytes head(message.begin(), message.begin() + 100);
+  model_.ReceiveOnCable(device_, head);
+  ASSERT_TRUE(model_.WaitUntilInputTaken());
+
+  model_.RemoveClient(kDeviceClient);
+  EXPECT_EQ(ReceivedChunks::Instance().WaitFor(1), std::vector<Bytes>{head});
+  EXPECT_FALSE(Out().Dump(SysEx(10)));
+  EXPECT_EQ(Out().GetLastResult(), kMidiNoDevice);
+  EXPECT_FALSE(Out().Dump(SysEx(10)));
+  EXPECT_EQ(Out().GetLastResult(), kMidiNoDevice);
+  EXPECT_FALSE(In().Start());
+  EXPECT_EQ(In().GetLastResult(), kMidiNoDevice);
+  EXPECT_TRUE(In().Stop());
+  EXPECT_TRUE(In().Close());
+  EXPECT_TRUE(Out().Close());
+
+  device_ = model_.AddCableDevice(kDeviceClient, "Cable Interface");
+  OpenStartedInput();
+  ASSERT_TRUE(Out().Open(0));
+  clock_.SetFreeRunning(true);
+  ASSERT_TRUE(Out().Dump(SysEx(10)));
+  EXPECT_TRUE(model_.WaitForCableBytes(device_, 10));
+  model_.ReceiveOnCable(device_, SysEx(20));
+  EXPECT_EQ(LastChunk(2), SysEx(20));
+}
+
+// The kernel empties the input pool when it overflows: what came before the loss and what comes
+// after it belong to different messages and must not be joined into one that looks whole.
+TEST_F(AlsaDeviceIntegrationTest, InputOverrunEndsTheMessageInProgress) {
+  OpenStartedInput();
+  const Bytes first = SysEx(600, 1);
+  const Bytes second = SysEx(600, 2);
+  model_.ReceiveOnCable(device_, Bytes(first.begin(), first.begin() + 256));
+  ASSERT_TRUE(model_.WaitUntilInputTaken());
+  model_.DropInput();
+  ASSERT_TRUE(model_.WaitUntilInputTaken());
+  model_.ReceiveOnCable(device_, Bytes(second.begin() + 512, second.end()));
+  model_.ReceiveOnCable(device_, SysEx(30, 3));
+
+  const std::vector<Bytes> chunks = ReceivedChunks::Instance().WaitFor(2);
+  EXPECT_EQ(chunks, (std::vector<Bytes>{Bytes(first.begin(), first.begin() + 256), SysEx(30, 3)}));
+}
+
+// An event the sound library cannot read in one go must neither hold the reader at full speed
+// nor keep what follows from arriving.
+TEST_F(AlsaDeviceIntegrationTest, EventTooLargeToReadDoesNotHoldTheReader) {
+  model_.SetDefaultInputPool(1000);
+  OpenStartedInput();
+  model_.SendSysExEvent(device_, SysEx(20000));
+  ASSERT_TRUE(model_.WaitUntilInputTaken());
+  model_.ReceiveOnCable(device_, SysEx(30));
+  EXPECT_EQ(LastChunk(1), SysEx(30));
+  EXPECT_FALSE(model_.WaitForStuckReads(100, std::chrono::milliseconds(0)));
+}
+
+// The program's view of the library, straight onto the ports.
+class LibraryPort final : public PortLibrary {
+ public:
+  explicit LibraryPort(PortlinkLibrary& library) : library_(library) {}
+  std::uint32_t SetDeviceId(std::int32_t kind, std::uint32_t id) override {
+    return library_.Port(kind).SetDeviceID(id);
+  }
+  std::uint32_t GetDeviceId(std::int32_t kind) override {
+    return library_.Port(kind).GetDeviceID();
+  }
+  bool SelectDevice(const char*, const char*, const char*) override { return true; }
+  bool OpenInput(MidiInCallback callback, std::int32_t id) override {
+    return library_.Input().Open(callback, id);
+  }
+  bool CloseInput() override { return library_.Input().Close(); }
+  bool StartInput() override { return library_.Input().Start(); }
+  bool StopInput() override { return library_.Input().Stop(); }
+  bool OpenOutput(std::int32_t id) override { return library_.Output().Open(id); }
+  bool CloseOutput() override { return library_.Output().Close(); }
+  bool Dump(std::span<const std::uint8_t> bytes) override { return library_.Output().Dump(bytes); }
+
+ private:
+  PortlinkLibrary& library_;
+};
+
+// Once the instrument's interface is gone, the next transaction ends as a failed send, which the
+// program reports as a lost instrument, rather than waiting out its time limit for a reply.
+TEST_F(AlsaDeviceIntegrationTest, TransactionAfterTheDeviceIsGoneEndsAsSendFailed) {
+  LibraryPort port(*library_);
+  FakeClock clock;
+  TransactionEngine engine(port, clock);
+  ASSERT_TRUE(port.OpenInput(&TransactionEngine::OnMidiInput, 0));
+  ASSERT_TRUE(port.OpenOutput(0));
+  ASSERT_TRUE(port.StartInput());
+  model_.RemoveClient(kDeviceClient);
+  EXPECT_EQ(engine.DeleteFileOnCard("0:\\A.MID"), TxSendFailed);
+  EXPECT_EQ(engine.ListFirst("0:"), TxSendFailed);
+}
+
+struct LostOutputCase {
+  std::string name;
+  Bytes message;
+  bool encoderFails;
+  MidiResult expected;
+};
+
+class AlsaLostOutputTest : public AlsaDeviceIntegrationTest,
+                           public ::testing::WithParamInterface<LostOutputCase> {};
+
+// A message the device cannot send whole is refused, not reported as sent.
+TEST_P(AlsaLostOutputTest, MessageThatCannotGoOutWholeFails) {
+  const LostOutputCase& lost = GetParam();
+  ASSERT_TRUE(Out().Open(0));
+  model_.FailEncoding(lost.encoderFails);
+  EXPECT_FALSE(Out().Dump(lost.message));
+  EXPECT_EQ(Out().GetLastResult(), lost.expected);
+  model_.FailEncoding(false);
+  clock_.SetFreeRunning(true);
+  ASSERT_TRUE(Out().Dump(SysEx(12)));
+  ASSERT_TRUE(model_.WaitForCableBytes(device_, 12));
+  EXPECT_EQ(model_.CableBytes(device_), SysEx(12));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AlsaLostOutputTest,
+    ::testing::Values(
+        LostOutputCase{"SysExWithoutEnd", {0xF0, 0x43, 0x10, 0x4C}, false, kMidiInvalidParameter},
+        LostOutputCase{"SysExFillingTheEncoderWithoutEnd",
+                       [] {
+                         Bytes unended(1024, 0x11);
+                         unended.front() = 0xF0;
+                         return unended;
+                       }(),
+                       false, kMidiInvalidParameter},
+        LostOutputCase{"ChannelMessageCutShort", {0x90, 0x40}, false, kMidiInvalidParameter},
+        LostOutputCase{"EncoderError", SysEx(20), true, kMidiError}),
+    [](const auto& info) { return info.param.name; });
+
+// A write the kernel refuses is lost data: the device reports it at the next send.
+TEST_F(AlsaDeviceIntegrationTest, RefusedWriteFailsTheNextSend) {
+  ASSERT_TRUE(Out().Open(0));
+  model_.FailWrites(-EIO);
+  ASSERT_TRUE(Out().Dump(SysEx(12)));
+  ASSERT_TRUE(model_.WaitForWrites(1));
+  ASSERT_TRUE(Out().WaitForFreeSlot(kDeadline));
+  EXPECT_FALSE(Out().Dump(SysEx(12)));
+  EXPECT_EQ(Out().GetLastResult(), kMidiError);
 }
 
 }  // namespace

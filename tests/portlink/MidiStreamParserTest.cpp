@@ -179,5 +179,20 @@ TEST(MidiStreamParser, EndByteAfterAFullBufferComesAsItsOwnPiece) {
   EXPECT_EQ(sink.chunks[1], (Bytes{0xF7}));
 }
 
+// After bytes were lost, the message in progress ends with what it has and no end byte, and
+// the tail of another message that follows the loss is not joined to it.
+TEST(MidiStreamParserTest, InterruptEndsTheSysExInProgressAndDropsTheTailAfterIt) {
+  MidiStreamParser parser;
+  RecordingSink sink;
+  const Bytes head = {0xF0, 0x43, 0x10};
+  parser.Feed(head, sink);
+  parser.Interrupt(sink);
+  parser.Feed(Bytes{0x21, 0x22, 0xF7, 0x40}, sink);
+  parser.Feed(SysEx(5), sink);
+  EXPECT_EQ(sink.chunks, (std::vector<Bytes>{head, SysEx(5)}));
+  EXPECT_EQ(sink.endings, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(sink.messages.empty());
+}
+
 }  // namespace
 }  // namespace vantrel::portlink
