@@ -214,8 +214,9 @@ class AlsaInputDevice : public QueuedInputDevice, private SequencerReader::Handl
       EndLocked();
       return false;
     }
+    // Only the device's own data counts: any client may address our port directly.
     if (event.type != SND_SEQ_EVENT_SYSEX || !snd_seq_ev_is_variable(&event) || !started_ ||
-        event.data.ext.ptr == nullptr) {
+        event.data.ext.ptr == nullptr || !SameAddress(event.source, link_.device)) {
       return true;
     }
     InputBufferSink sink(Buffers());
@@ -547,6 +548,7 @@ class AlsaOutputDevice : public MidiOutputDevice {
 };
 
 constexpr char kClientName[] = "Portlink";
+constexpr std::size_t kProductNameBytes = 31;
 
 // The kernel's loopback client, "Midi Through", which hands back whatever is sent to it.
 constexpr int kThroughClient = 14;
@@ -606,9 +608,16 @@ std::vector<AlsaDeviceLayer::Address> AlsaDeviceLayer::Ports(PortKind kind) {
       if ((capabilities & required) != required || (capabilities & kUnlistedCapabilities)) {
         continue;
       }
-      // Product names are at most 31 bytes, as the setup dialog and the mapper expect.
+      // Product names are at most 31 bytes, as the setup dialog and the mapper expect, cut
+      // where a character begins.
       std::string name = snd_seq_port_info_get_name(port);
-      name.resize(std::min<std::size_t>(name.size(), 31));
+      if (name.size() > kProductNameBytes) {
+        std::size_t n = kProductNameBytes;
+        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) {
+          --n;
+        }
+        name.resize(n);
+      }
       ports.push_back({id, snd_seq_port_info_get_port(port), std::move(name)});
     }
   }

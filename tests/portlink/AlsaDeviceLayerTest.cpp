@@ -77,13 +77,16 @@ TEST_F(AlsaDeviceListingTest, RealDevicesComeFirstAndUnusablePortsAreLeftOut) {
   model_.AddPort({24, 1}, "Group 1", SequencerModel::kDeviceCapabilities);
   model_.AddPort({24, 2}, "Group 2", SequencerModel::kDeviceCapabilities | (1u << 8));
   model_.AddKernelClient(30, "Sound Module");
-  model_.AddPort({30, 0}, "Sound Module Synth", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE);
+  const unsigned writable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+  model_.AddPort({30, 0}, "Sound Module Synth", writable);
+  // 29 bytes, then a character of three bytes that would not fit whole.
+  model_.AddPort({30, 1}, "Sound Module Synth Expansion \u3042", writable);
 
   EXPECT_THAT(Names(devices_, PortKind::Input),
               ElementsAre("Cable Interface MIDI 1", "Group 1", "Midi Through Port-0"));
   EXPECT_THAT(Names(devices_, PortKind::Output),
               ElementsAre("Cable Interface MIDI 1", "Group 1", "Sound Module Synth",
-                          "Midi Through Port-0"));
+                          "Sound Module Synth Expansion ", "Midi Through Port-0"));
 }
 
 TEST_F(AlsaDeviceListingTest, ListingAgainAndAgainKeepsToOneClient) {
@@ -335,6 +338,20 @@ INSTANTIATE_TEST_SUITE_P(
         LostOutputCase{"ChannelMessageCutShort", {0x90, 0x40}, false, kMidiInvalidParameter},
         LostOutputCase{"EncoderError", SysEx(20), true, kMidiError}),
     [](const auto& info) { return info.param.name; });
+
+// The kernel has no room for an event while its receiver has not taken what came before: the
+// event goes again a moment later, and nothing is lost or failed.
+TEST_F(AlsaDeviceIntegrationTest, WriteTheKernelHasNoRoomForIsTriedAgain) {
+  ASSERT_TRUE(Out().Open(0));
+  clock_.SetFreeRunning(true);
+  model_.FailWrites(-EAGAIN, 3);
+  const Bytes block = SysEx(kBlockBytes);
+  ASSERT_TRUE(Out().Dump(block));
+  ASSERT_TRUE(model_.WaitForCableBytes(device_, block.size()));
+  EXPECT_EQ(model_.CableBytes(device_), block);
+  EXPECT_TRUE(Out().WaitForFreeSlot(kDeadline));
+  EXPECT_TRUE(Out().Dump(SysEx(12)));
+}
 
 // A write the kernel refuses is lost data: the device reports it at the next send.
 TEST_F(AlsaDeviceIntegrationTest, RefusedWriteFailsTheNextSend) {

@@ -257,9 +257,10 @@ void SequencerModel::FailEncoding(bool fail) {
   failEncoding_ = fail;
 }
 
-void SequencerModel::FailWrites(int error) {
+void SequencerModel::FailWrites(int error, std::size_t times) {
   std::lock_guard lock(mutex_);
   writeError_ = error;
+  failingWrites_ = times;
 }
 
 void SequencerModel::DropInput() {
@@ -545,7 +546,8 @@ int SequencerModel::Output(int client, const snd_seq_event_t& event) {
   if (FindPort(source) == nullptr) {
     return -EINVAL;
   }
-  if (writeError_ != 0) {
+  if (failingWrites_ != 0) {
+    --failingWrites_;
     return writeError_;
   }
   Event sent;

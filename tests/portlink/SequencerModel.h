@@ -78,8 +78,8 @@ class SequencerModel : public AlsaSequencer {
   void SetDefaultInputPool(std::size_t cells);
   void FailThreadStarts(bool fail);
   void FailEncoding(bool fail);
-  // Every later event our clients send fails with |error| (0: none fails).
-  void FailWrites(int error);
+  // The next |times| events our clients send fail with |error|.
+  void FailWrites(int error, std::size_t times = SIZE_MAX);
   // The kernel drops what waits for each of our clients, as when their input pools run full.
   void DropInput();
 
@@ -177,6 +177,7 @@ class SequencerModel : public AlsaSequencer {
   bool failThreadStarts_ = false;
   bool failEncoding_ = false;
   int writeError_ = 0;
+  std::size_t failingWrites_ = 0;
   std::size_t writes_ = 0;
 };
 
