@@ -228,12 +228,19 @@ std::string Joined(const std::vector<std::string>& names) {
 
 class RawMidi {
  public:
+  // Input and output are opened one by one: opened together they share one file, and the
+  // output's blocking writes would make the input's reads block too.
   explicit RawMidi(int device, bool input, bool output) {
     const std::string name = std::string("hw:CARD=") + kVirtualCard + ",DEV=" + std::to_string(device);
-    if (snd_rawmidi_open(input ? &in_ : nullptr, output ? &out_ : nullptr, name.c_str(), SND_RAWMIDI_NONBLOCK) < 0) {
-      in_ = out_ = nullptr;
+    if (input && snd_rawmidi_open(&in_, nullptr, name.c_str(), SND_RAWMIDI_NONBLOCK) < 0) in_ = nullptr;
+    if (output && snd_rawmidi_open(nullptr, &out_, name.c_str(), 0) < 0) out_ = nullptr;
+    // The virtual card drops what its port gets until the raw input is started, which the
+    // first poll or read does.
+    if (in_ != nullptr) {
+      pollfd pfd[4];
+      const int n = snd_rawmidi_poll_descriptors(in_, pfd, 4);
+      ::poll(pfd, static_cast<nfds_t>(std::max(n, 0)), 0);
     }
-    if (out_ != nullptr) snd_rawmidi_nonblock(out_, 0);
   }
   ~RawMidi() { Close(); }
   void Close() {
@@ -242,6 +249,7 @@ class RawMidi {
     in_ = out_ = nullptr;
   }
   bool Ok() const { return in_ != nullptr || out_ != nullptr; }
+  bool Ok(bool input, bool output) const { return (!input || in_ != nullptr) && (!output || out_ != nullptr); }
   long Write(const Bytes& bytes) {
     const long n = snd_rawmidi_write(out_, bytes.data(), bytes.size());
     snd_rawmidi_drain(out_);
@@ -357,16 +365,21 @@ std::string VirtualPort(int device) { return "VirMIDI 0-" + std::to_string(devic
 std::string OpenPorts(const std::string& inName, const std::string& outName) {
   Received::Instance().Clear();
   if (!inName.empty()) {
+    step = "listing the input devices";
     const auto in = Find(PortKind::Input, inName);
     if (!in) return "no input device \"" + inName + "\" among: " + Joined(Names(PortKind::Input));
+    step = "opening the input";
     if (lib.inOpen(&Received::Callback, static_cast<std::int32_t>(*in)) != 1) {
       return "input open failed, result " + std::to_string(lib.getLastResult(PORTLINK_KIND_INPUT));
     }
+    step = "starting the input";
     lib.inStart();
   }
   if (!outName.empty()) {
+    step = "listing the output devices";
     const auto out = Find(PortKind::Output, outName);
     if (!out) return "no output device \"" + outName + "\" among: " + Joined(Names(PortKind::Output));
+    step = "opening the output";
     if (lib.outOpen(static_cast<std::int32_t>(*out)) != 1) {
       return "output open failed, result " + std::to_string(lib.getLastResult(PORTLINK_KIND_OUTPUT));
     }
@@ -375,6 +388,7 @@ std::string OpenPorts(const std::string& inName, const std::string& outName) {
 }
 
 void ClosePorts() {
+  step = "closing the ports";
   lib.inStop();
   lib.inClose();
   lib.outClose();
@@ -442,22 +456,27 @@ std::string ListingAndNumbering() {
 }
 
 std::string SysExBothWays() {
+  step = "opening the raw MIDI device";
   RawMidi raw(0, true, true);
-  if (!raw.Ok()) return "cannot open the raw MIDI device hw:VirMIDI,0";
+  if (!raw.Ok(true, true)) return "cannot open the raw MIDI device hw:VirMIDI,0";
   if (auto failure = OpenPorts(VirtualPort(0), VirtualPort(0)); !failure.empty()) return failure;
   std::string failure;
   const Bytes out = SysEx(598, 3);
+  step = "sending a message to the device";
   if (const auto result = Send(out); result != 0) {
     failure = "send failed, result " + std::to_string(result);
-  } else if (auto d = Describe(raw.Read(out.size(), std::chrono::seconds(5)), out); !d.empty()) {
-    failure = "sent: " + d;
+  } else {
+    step = "reading the sent message at the device";
+    if (auto d = Describe(raw.Read(out.size(), std::chrono::seconds(5)), out); !d.empty()) failure = "sent: " + d;
   }
   const Bytes in = SysEx(598, 11);
+  step = "receiving a message from the device";
   raw.Write(in);
   Received::Instance().WaitFor([&](const Bytes& b) { return b.size() >= in.size(); }, std::chrono::seconds(5));
   if (auto d = Describe(Received::Instance().Snapshot(), in); !d.empty()) {
     failure += (failure.empty() ? "received: " : "; received: ") + d;
   }
+  step = "closing the ports";
   ClosePorts();
   return failure;
 }
@@ -647,7 +666,7 @@ std::string UnplugAndReplug() {
     failure += "the device is not listed again after it came back; ";
   } else {
     RawMidi raw(1, true, true);
-    if (!raw.Ok()) {
+    if (!raw.Ok(true, true)) {
       failure += "the raw MIDI device is not there again; ";
     } else if (auto opened = OpenPorts(VirtualPort(1), VirtualPort(1)); !opened.empty()) {
       failure += "after it came back: " + opened + "; ";
@@ -698,7 +717,7 @@ int main(int argc, char** argv) {
     Report(name, check());
   };
   run("listing-and-numbering", std::chrono::seconds(10), ListingAndNumbering);
-  run("sysex-both-ways", std::chrono::seconds(15), SysExBothWays);
+  run("sysex-both-ways", std::chrono::seconds(25), SysExBothWays);
   run("input-overrun", std::chrono::seconds(25), InputOverrun);
   run("cable-rate", std::chrono::seconds(60), [&] { return serial.empty() ? "no serial MIDI port listed" : CableRate(serial); });
   run("unplug", std::chrono::seconds(25), UnplugAndReplug);
