@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "portlink/AlsaSequencer.h"
 #include "portlink/InputBufferQueue.h"
 #include "portlink/MidiStreamParser.h"
 #include "portlink/OutputMessage.h"

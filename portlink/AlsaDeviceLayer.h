@@ -3,19 +3,25 @@
 // (input devices) or written to (output devices). Without a sequencer (no /dev/snd/seq) the
 // layer lists no device and nothing fails.
 //
-// Threads: the layer is called from the ports' threads; each open device is a sequencer client
-// of its own with threads of its own, described with the device classes in AlsaDeviceLayer.cpp.
+// Threads: the layer is called from the ports' threads; its one listing client is guarded by
+// `mutex_`. Each open device is a sequencer client of its own with a thread of its own (the
+// input device's reader, the output device's writer), described with the device classes in
+// AlsaDeviceLayer.cpp. Output is paced by `clock_`, which tests replace.
 
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "portlink/AlsaSequencer.h"
 #include "portlink/DeviceClock.h"
 #include "portlink/MidiDeviceLayer.h"
 
+typedef struct snd_seq_addr snd_seq_addr_t;
+
 namespace vantrel::portlink {
+
+class AlsaSequencer;
+class AlsaSequencerClient;
 
 class AlsaDeviceLayer : public MidiDeviceLayer {
  public:

@@ -62,8 +62,9 @@ class InputNotifications {
   virtual void OnLongData(MidiHeader& header) = 0;
 };
 
-// Called on a backend thread once a long message's bytes have been handed to the device (or
-// abandoned by Reset, Close or a lost connection), so its buffer may be reused.
+// Called on a backend thread once the device is done with a long message: sent (for a cable,
+// once its last byte has had its time on the wire), or abandoned by Reset, Close or a lost
+// connection. Its buffer may then be reused.
 class OutputNotifications {
  public:
   virtual ~OutputNotifications() = default;

@@ -307,11 +307,11 @@ struct LostOutputCase {
   MidiResult expected;
 };
 
-class AlsaLostOutputTest : public AlsaDeviceIntegrationTest,
+class AlsaLostOutputIntegrationTest : public AlsaDeviceIntegrationTest,
                            public ::testing::WithParamInterface<LostOutputCase> {};
 
 // A message the device cannot send whole is refused, not reported as sent.
-TEST_P(AlsaLostOutputTest, MessageThatCannotGoOutWholeFails) {
+TEST_P(AlsaLostOutputIntegrationTest, MessageThatCannotGoOutWholeFails) {
   const LostOutputCase& lost = GetParam();
   ASSERT_TRUE(Out().Open(0));
   model_.FailEncoding(lost.encoderFails);
@@ -325,7 +325,7 @@ TEST_P(AlsaLostOutputTest, MessageThatCannotGoOutWholeFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, AlsaLostOutputTest,
+    Cases, AlsaLostOutputIntegrationTest,
     ::testing::Values(
         LostOutputCase{"SysExWithoutEnd", {0xF0, 0x43, 0x10, 0x4C}, false, kMidiInvalidParameter},
         LostOutputCase{"SysExFillingTheEncoderWithoutEnd",
