@@ -8,6 +8,7 @@
 
 #include "cli/TerminalUserInterface.h"
 #include "cli/card/CardTool.h"
+#include "cli/card/LinkSelfTest.h"
 
 namespace vantrel::cli {
 
@@ -23,6 +24,7 @@ struct Command {
 };
 
 int ConvertCommand(std::span<const std::string_view> arguments, TerminalUserInterface& ui);
+int SelfTestCommand(std::span<const std::string_view> arguments, TerminalUserInterface& ui);
 
 // Card command `I` of kCardCommands, with Ctrl-C turned into the Cancel button.
 template <std::size_t I>
@@ -45,6 +47,7 @@ inline constexpr Command kCommands[] = {
     {kCardCommands[7].name, kCardCommands[7].arguments, kCardCommands[7].summary, CardCommand<7>},
     {kCardCommands[8].name, kCardCommands[8].arguments, kCardCommands[8].summary, CardCommand<8>},
     {kCardCommands[9].name, kCardCommands[9].arguments, kCardCommands[9].summary, CardCommand<9>},
+    {"selftest", kSelfTestArguments, kSelfTestSummary, SelfTestCommand},
 };
 
 }  // namespace vantrel::cli

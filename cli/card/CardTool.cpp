@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "card/CardOperations.h"
+#include "cli/card/DeviceCheck.h"
 #include "cli/card/DeviceList.h"
 #include "cli/card/Terminal.h"
 #include "protocol/Connection.h"
@@ -167,8 +168,8 @@ class Session {
   std::optional<int> Connect() {
     std::uint32_t in = static_cast<std::uint32_t>(io_.settings.inId);
     std::uint32_t out = static_cast<std::uint32_t>(io_.settings.outId);
+    const auto [inputs, outputs] = io_.listDevices ? io_.listDevices() : DeviceNames();
     if (options_.port) {
-      const auto [inputs, outputs] = io_.listDevices ? io_.listDevices() : DeviceNames();
       const auto input = FindDevice(inputs, *options_.port);
       const auto output = FindDevice(outputs, *options_.port);
       if (!input || !output) {
@@ -177,6 +178,14 @@ class Session {
       }
       in = static_cast<std::uint32_t>(*input);
       out = static_cast<std::uint32_t>(*output);
+    }
+    // A device that does not exist would otherwise be reported as one in use.
+    if (const auto missing = MissingDeviceText(
+            {options_.in.value_or(in), options_.in ? "--in " + std::to_string(*options_.in) : "the stored InID"},
+            {options_.out.value_or(out), options_.out ? "--out " + std::to_string(*options_.out) : "the stored OutID"},
+            inputs, outputs)) {
+      io_.err << *missing;
+      return kCardExitFailed;
     }
     io_.port.SetDeviceId(PORTLINK_KIND_INPUT, options_.in.value_or(in));
     io_.port.SetDeviceId(PORTLINK_KIND_OUTPUT, options_.out.value_or(out));

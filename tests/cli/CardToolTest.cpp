@@ -76,6 +76,10 @@ TEST_F(CardToolTest, ConnectsToTheChosenDevicesAndClosesAgain) {
   EXPECT_EQ(card.Port().GetDeviceId(PORTLINK_KIND_OUTPUT), 0u);
   EXPECT_EQ(card.Port().Calls().back(), "close output");
 
+  io.listDevices = [] {
+    const std::vector<std::string> five{"A", "B", "C", "D", "Stand-in"};
+    return std::pair{five, five};
+  };
   EXPECT_EQ(Run({"free", "--in=3", "--out", "4"}), kCardExitOk);
   EXPECT_EQ(card.Port().GetDeviceId(PORTLINK_KIND_INPUT), 3u);
   EXPECT_EQ(card.Port().GetDeviceId(PORTLINK_KIND_OUTPUT), 4u);
@@ -110,6 +114,36 @@ TEST(CardToolArgumentsTest, OptionsBeforeTheCommandMoveBehindIt) {
   EXPECT_EQ(CommandFirst(Words{"--help"}), (Words{"--help"}));
   EXPECT_EQ(CommandFirst(Words{"--port", "X"}), (Words{"--port", "X"}));
 }
+
+// A device number past the end of the list is named as missing, not reported as one in use, and
+// no port is opened (the library would quietly keep its previous device).
+struct MissingDeviceCase {
+  std::vector<std::string> inputs;
+  std::vector<std::string> outputs;
+  int storedIn;
+  std::vector<std::string> words;
+  std::string said;
+};
+
+class CardToolMissingDeviceTest : public CardToolTest, public ::testing::WithParamInterface<MissingDeviceCase> {};
+
+TEST_P(CardToolMissingDeviceTest, NamesTheMissingDeviceAndPointsToDevices) {
+  const MissingDeviceCase& c = GetParam();
+  io.listDevices = [&] { return std::pair{c.inputs, c.outputs}; };
+  io.settings.inId = c.storedIn;
+  EXPECT_EQ(Run(c.words), kCardExitFailed);
+  EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("vantrel-cli devices"), std::string::npos) << err.str();
+  EXPECT_TRUE(scripted.MessageNumbers().empty()) << "not \"in use\"";
+  EXPECT_TRUE(card.Port().Calls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, CardToolMissingDeviceTest,
+    ::testing::Values(
+        MissingDeviceCase{{}, {}, 0, {"ls"}, "no MIDI input device 0 (the stored InID); this computer has no MIDI input device"},
+        MissingDeviceCase{{"Keyboard", "Stand-in"}, {"Stand-in"}, 5, {"ls"}, "no MIDI input device 5 (the stored InID); the input devices are 0 to 1"},
+        MissingDeviceCase{{"Keyboard", "Stand-in"}, {"Stand-in"}, 0, {"free", "--out", "1"}, "no MIDI output device 1 (--out 1); the only output device is 0"}));
 
 TEST_F(CardToolTest, NoInstrumentGivesStatusThree) {
   card.SetFault("Probe", Fault::kSilent);

@@ -1,0 +1,27 @@
+#include <iostream>
+
+#include "cli/Commands.h"
+#include "cli/card/LinkSelfTest.h"
+
+namespace vantrel::cli {
+
+namespace {
+
+constexpr int kMessagePortLibraryMissing = 32;
+
+}  // namespace
+
+int SelfTestCommand(std::span<const std::string_view> arguments, TerminalUserInterface& ui) {
+  CPortBinding binding;
+  if (!binding.Bind()) {
+    ui.Interface().messages.ShowMessage(kMessagePortLibraryMissing, "vantrel-cli");
+    return kExitFailed;
+  }
+  SelfTestIo io{binding, std::cout, std::cerr, LoadSettings(IniFilePath(), UserStorePath()), {}};
+  const int status = RunSelfTest(arguments, io);
+  std::cout.flush();
+  binding.Release();
+  return status;
+}
+
+}  // namespace vantrel::cli
