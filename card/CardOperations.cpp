@@ -12,27 +12,36 @@ bool IsFolderKind(std::uint32_t kind) { return kind < kCardFile; }
 
 }  // namespace
 
-TxResult CardOperations::ListFolder(NameTreeNode* folder) {
+TxResult CardOperations::ListFolder(NameTreeNode* folder, std::uint32_t* received) {
   if (folder == nullptr) folder = tree_.CardRoot();
   const std::uint32_t kind = tree_.GetNodeKind(folder);
   if (kind != kCardRootUnlisted && kind != kFolderUnlisted) return TxOk;
   tree_.RemoveChildren(folder);
 
+  // The entries are gathered first and put in order once: one at a time, each would walk
+  // the folder's entries before it.
+  std::vector<protocol::ListEntry> entries;
   protocol::ListEntry entry;
   TxResult result = engine_.ListFirst(tree_.GetNodePath(folder), &entry);
-  std::uint32_t received = 0;
+  std::uint32_t count = 0;
   while (result == TxOk) {
     // More entries than a folder can hold: the card is going round, not ending.
-    if (received++ == kMostFolderEntries) {
+    if (count++ == kMostFolderEntries) {
       result = TxTimeout;
       break;
     }
-    const std::string_view name = protocol::SplitCardPath(entry.name).back();
-    if (!name.empty() && name != "." && name != "..") {
-      tree_.AddCardEntry(name, folder, entry.attribute, entry.size);
-    }
+    entries.push_back(std::move(entry));
     result = engine_.ListNext(&entry);
   }
+  if (received != nullptr) *received = count;
+
+  std::vector<CCardFolderTree::ListedEntry> listed;
+  listed.reserve(entries.size());
+  for (const protocol::ListEntry& e : entries) {
+    const std::string_view name = protocol::SplitCardPath(e.name).back();
+    if (!name.empty() && name != "." && name != "..") listed.push_back({name, e.attribute, e.size});
+  }
+  tree_.AddListedEntries(folder, std::move(listed));
 
   if (folder == tree_.CardRoot()) {
     tree_.SetValue(folder, kCardRootListed);

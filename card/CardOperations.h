@@ -26,8 +26,10 @@ class CardOperations {
   // that ended it is returned (TxRefused is the card's normal end of a folder), so that a walk
   // over the whole card can tell a card that stopped answering from the end of a folder.
   // A listing that goes past kMostFolderEntries ends there, as TxTimeout: the card did not
-  // end it. A folder already listed is left as it is (TxOk).
-  TxResult ListFolder(NameTreeNode* folder);
+  // end it. A folder already listed is left as it is (TxOk). `received`, when given, counts
+  // the entries the card delivered ("." and ".." included; more than kMostFolderEntries when
+  // it went on too long).
+  TxResult ListFolder(NameTreeNode* folder, std::uint32_t* received = nullptr);
   // Empties the model, then lists the card root and every folder along `path` (letter case
   // counts). The node at the path, or none.
   NameTreeNode* OpenPath(std::string_view path);
