@@ -115,6 +115,65 @@ bool CardOperations::DeleteEntry(NameTreeNode* node) {
   return true;
 }
 
+std::size_t LongestListedFolderPath() {
+  return kLongestRequest - protocol::BuildListFirstRequest(0, "").size();
+}
+
+std::size_t LongestReceivedFilePath() {
+  return kLongestRequest - protocol::BuildFileSizeRequest(0, "").size();
+}
+
+namespace {
+
+bool SameEntries(const CCardFolderTree& model, NameTreeNode* a, NameTreeNode* b) {
+  if (model.ChildCount(a) != model.ChildCount(b)) return false;
+  NameTreeNode* x = model.FirstChild(a);
+  NameTreeNode* y = model.FirstChild(b);
+  for (; x != nullptr && y != nullptr; x = model.NextSibling(x), y = model.NextSibling(y)) {
+    // A listed folder and its unlisted twin are the same entry: only the listing differs.
+    const bool xIsFolder = IsFolderKind(model.GetNodeKind(x));
+    if (xIsFolder != IsFolderKind(model.GetNodeKind(y)) || model.Name(x) != model.Name(y) ||
+        model.Value(x) >> 16 != model.Value(y) >> 16 ||
+        (!xIsFolder && model.GetEntrySize(x) != model.GetEntrySize(y))) {
+      return false;
+    }
+  }
+  return x == nullptr && y == nullptr;
+}
+
+}  // namespace
+
+NameTreeNode* RepeatedFolder(const CCardFolderTree& model, NameTreeNode* folder) {
+  if (folder == nullptr || model.GetNodeKind(folder) == kCardFile) return nullptr;
+  bool holdsAFolder = false;
+  for (NameTreeNode* child = model.FirstChild(folder); child != nullptr && !holdsAFolder;
+       child = model.NextSibling(child)) {
+    holdsAFolder = IsFolderKind(model.GetNodeKind(child));
+  }
+  if (!holdsAFolder) return nullptr;
+  for (NameTreeNode* above = model.Parent(folder); above != nullptr; above = model.Parent(above)) {
+    if (SameEntries(model, folder, above)) return above;
+  }
+  return nullptr;
+}
+
+std::string ShownName(std::string_view name) {
+  std::string shown;
+  shown.reserve(name.size());
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0x0F];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 namespace {
 
 bool IsAllowedNameCharacter(char c) {
