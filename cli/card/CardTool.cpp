@@ -172,7 +172,7 @@ class Session {
       const auto input = FindDevice(inputs, *options_.port);
       const auto output = FindDevice(outputs, *options_.port);
       if (!input || !output) {
-        io_.err << "vantrel-cli: no MIDI input and output device named \"" << *options_.port << "\"\n";
+        io_.err << "vantrel-cli: no MIDI input and output device named \"" << ShownName(*options_.port) << "\"\n";
         return kCardExitFailed;
       }
       in = static_cast<std::uint32_t>(*input);
@@ -329,7 +329,7 @@ int Devices(CardToolIo& io) {
     io.out << title << '\n';
     if (names.empty()) io.out << "  (none)\n";
     for (std::size_t i = 0; i < names.size(); ++i) {
-      io.out << (static_cast<int>(i) == stored ? "* " : "  ") << i << "  " << names[i] << '\n';
+      io.out << (static_cast<int>(i) == stored ? "* " : "  ") << i << "  " << ShownName(names[i]) << '\n';
     }
   };
   print("Input devices:", inputs, io.settings.inId);
@@ -434,13 +434,13 @@ std::optional<int> CheckPutNames(const Options& options, MessagePresenter& messa
   std::set<std::string> names;
   for (std::size_t i = 0; i + 1 < options.operands.size(); ++i) {
     if (!ComputerFileSize(options.operands[i])) {
-      err << options.operands[i] << ": ";
+      err << ShownName(options.operands[i]) << ": ";
       messages.ShowMessage(kMessageCannotOpen);
       return kCardExitFailed;
     }
     const std::string name(FileNameOf(options.operands[i]));
     if (!IsValidFileName(name)) {
-      err << options.operands[i] << ": ";
+      err << ShownName(options.operands[i]) << ": ";
       messages.ShowMessage(kMessageFileNameRule);
       return kCardExitFailed;
     }
@@ -495,7 +495,7 @@ int Mv(Session& session, const Options& options, std::ostream& err) {
   }
   if (session.Model().Name(node) == newName) return kCardExitOk;
   if (!session.Operations().RenameEntry(node, newName)) {
-    err << "vantrel-cli: the card did not rename " << options.operands[0] << '\n';
+    err << "vantrel-cli: the card did not rename " << ShownName(options.operands[0]) << '\n';
     return kCardExitFailed;
   }
   return kCardExitOk;
@@ -529,7 +529,7 @@ int Rm(Session& session, const Options& options, std::ostream& err) {
   for (NameTreeNode* node : nodes) {
     const std::string path = session.Model().GetNodePath(node);
     if (!session.Operations().DeleteEntry(node)) {
-      err << "vantrel-cli: the card did not delete " << path << '\n';
+      err << "vantrel-cli: the card did not delete " << ShownName(path) << '\n';
       status = kCardExitFailed;
     }
   }
@@ -615,7 +615,7 @@ int RunCardCommand(std::string_view name, std::span<const std::string_view> argu
     if (auto refused = CheckPutNames(*options, io.ui.messages, io.err)) return *refused;
   }
   if (std::error_code ignored; name == "get" && !std::filesystem::is_directory(options->operands.back(), ignored)) {
-    io.err << "vantrel-cli get: " << options->operands.back() << " is not a folder\n";
+    io.err << "vantrel-cli get: " << ShownName(options->operands.back()) << " is not a folder\n";
     return kCardExitFailed;
   }
   if (name == "restore") {
