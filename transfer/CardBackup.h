@@ -39,7 +39,7 @@ enum class MissedBecause {
 
 struct WalkProblem {
   WalkProblemKind kind;
-  std::string path;   // card path or computer path the problem is about
+  std::string path;  // card path or computer path the problem is about
   std::string other = {};  // kRepeatedFolder: the folder it repeats
   MissedBecause because = MissedBecause::kNotWritten;  // kFileNotReceived
 };
