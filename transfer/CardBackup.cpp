@@ -138,6 +138,11 @@ class Backup {
         summary_.problems.push_back({WalkProblemKind::kListedTwice, path});
       } else if (path.size() > (isFile ? LongestReceivedFilePath() : LongestListedFolderPath())) {
         summary_.problems.push_back({WalkProblemKind::kPathTooLong, path});
+      } else if (const std::string target = WithTrailingSlash(destination) + std::string(name);
+                 isFile && LookUpComputerEntry(target) == ComputerEntry::kOther) {
+        // A folder or the like where the file would go; left in the batch, it would stop the
+        // whole batch before anything moved.
+        summary_.problems.push_back({WalkProblemKind::kNameTaken, target});
       } else {
         (isFile ? files : folders).push_back(child);
       }

@@ -385,6 +385,15 @@ TEST_F(CardToolTest, BackupGoesOnPastAFileThatCannotArriveAndNamesEachWithItsRea
   EXPECT_NE(out.str().find("Received 5 files"), std::string::npos) << out.str();
 }
 
+TEST_F(CardToolTest, BackupGoesOnPastAFolderWhereAFileWouldGo) {
+  std::filesystem::create_directories(Computer("copy/A.MID"));
+  EXPECT_EQ(Run({"backup", Computer("copy")}), kCardExitFailed);
+  EXPECT_EQ(ReadComputerFile(Computer("copy/LOCKED.MID")), Content(20, 2));
+  EXPECT_TRUE(std::filesystem::is_directory(Computer("copy/A.MID")));
+  EXPECT_NE(err.str().find("copy/A.MID: "), std::string::npos) << err.str();
+  EXPECT_NE(out.str().find("Received 2 files"), std::string::npos) << out.str();
+}
+
 TEST_F(CardToolTest, ANameListedTwiceIsReceivedOnceAndTheSecondEntryReported) {
   card.AddFolder("0:\\DUP");
   card.AddFile("0:\\DUP\\A.MID", Content(30, 11));
