@@ -1,7 +1,8 @@
 // The cost of listing a large card folder from the stand-in instrument at full speed: the CPU
 // time the program spends (its engine, the port library's input thread and the card model) and
 // the stand-in's, for folders of 1 024, 8 192 and 65 536 entries (the most a folder holds).
-// The figures per entry should stay nearly flat as the folder grows.
+// The figures per entry should stay nearly flat as the folder grows. On a busy machine the
+// system time (waking the threads for each exchange) varies much; the user time less.
 //
 //   bench_card_listing [ENTRIES...]
 
@@ -28,21 +29,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double CpuSeconds() {
+// User and system CPU seconds.
+struct Cpu {
+  double user = 0;
+  double system = 0;
+  Cpu operator-(const Cpu& other) const { return {user - other.user, system - other.system}; }
+};
+
+Cpu CpuSeconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return {static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6,
+          static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6};
 }
 
-// User and system time of another process so far, from /proc; -1 when it cannot be read.
-double ProcessCpuSeconds(pid_t pid) {
+// The CPU time of another process so far, from /proc; zero when it cannot be read.
+Cpu ProcessCpuSeconds(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
-  if (!std::getline(stat, line)) return -1;
+  if (!std::getline(stat, line)) return {};
   // The fields after the command name, which is in parentheses and may hold spaces.
   std::size_t at = line.rfind(')');
-  if (at == std::string::npos) return -1;
+  if (at == std::string::npos) return {};
   std::vector<std::string> fields;
   std::string field;
   for (char c : line.substr(at + 2)) {
@@ -54,9 +62,9 @@ double ProcessCpuSeconds(pid_t pid) {
     }
   }
   // utime and stime are fields 14 and 15 of the whole line, 12 and 13 after the name.
-  if (fields.size() < 13) return -1;
+  if (fields.size() < 13) return {};
   const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
-  return (std::stod(fields[11]) + std::stod(fields[12])) / ticks;
+  return {std::stod(fields[11]) / ticks, std::stod(fields[12]) / ticks};
 }
 
 bool ListOnce(std::size_t entries) {
@@ -90,18 +98,23 @@ bool ListOnce(std::size_t entries) {
 
   CCardFolderTree tree;
   CardOperations operations(tree, engine, scripted);
-  const double standInBefore = ProcessCpuSeconds(standIn.Pid());
-  const double before = CpuSeconds();
+  const Cpu standInBefore = ProcessCpuSeconds(standIn.Pid());
+  const Cpu before = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   const TxResult result = operations.ListFolder(nullptr);
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double cpu = CpuSeconds() - before;
-  const double standInCpu = ProcessCpuSeconds(standIn.Pid()) - standInBefore;
-  const double n = static_cast<double>(entries);
-  std::printf("%6zu entries: %zu listed (result %d); %.3f s; program CPU %.3f s (%.1f us/entry); "
-              "stand-in CPU %.3f s (%.1f us/entry)\n",
-              entries, tree.ChildCount(tree.CardRoot()), result, elapsed, cpu, 1e6 * cpu / n, standInCpu,
-              1e6 * standInCpu / n);
+  const Cpu cpu = CpuSeconds() - before;
+  const Cpu standInCpu = ProcessCpuSeconds(standIn.Pid()) - standInBefore;
+  // Per entry in microseconds.
+  const double perEntry = 1e6 / static_cast<double>(entries);
+  std::printf("%6zu entries: %zu listed (result %d) in %.3f s\n", entries, tree.ChildCount(tree.CardRoot()),
+              result, elapsed);
+  std::printf("  program  CPU %.3f s = user %.3f + system %.3f; per entry %.1f us (user %.1f us)\n",
+              cpu.user + cpu.system, cpu.user, cpu.system, (cpu.user + cpu.system) * perEntry,
+              cpu.user * perEntry);
+  std::printf("  stand-in CPU %.3f s = user %.3f + system %.3f; per entry %.1f us (user %.1f us)\n",
+              standInCpu.user + standInCpu.system, standInCpu.user, standInCpu.system,
+              (standInCpu.user + standInCpu.system) * perEntry, standInCpu.user * perEntry);
   CloseConnection(engine);
   binding.Release();
   return true;
