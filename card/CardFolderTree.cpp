@@ -1,5 +1,6 @@
 #include "card/CardFolderTree.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -76,6 +77,28 @@ NameTreeNode* CCardFolderTree::AddCardEntry(std::string_view name, NameTreeNode*
   NameTreeNode* node = Insert(name, parent, std::uint32_t{attribute} << 16 | kind, position);
   if (node != nullptr && !isFolder) SetUserWord(node, size);
   return node;
+}
+
+void CCardFolderTree::AddListedEntries(NameTreeNode* folder, std::vector<ListedEntry> entries) {
+  if (folder == nullptr) folder = cardRoot_;
+  if (IsFileKind(Value(folder))) return;
+  if (FirstChild(folder) != nullptr) {
+    for (const ListedEntry& entry : entries) AddCardEntry(entry.name, folder, entry.attribute, entry.size);
+    return;
+  }
+  // Stable: entries that compare equal keep the order they came in, as one by one they would.
+  std::stable_sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
+    const bool aIsFolder = (a.attribute & kCardAttributeFolder) != 0;
+    const bool bIsFolder = (b.attribute & kCardAttributeFolder) != 0;
+    if (aIsFolder != bIsFolder) return aIsFolder;
+    return CompareCardNames(a.name, b.name) < 0;
+  });
+  for (const ListedEntry& entry : entries) {
+    const bool isFolder = (entry.attribute & kCardAttributeFolder) != 0;
+    const std::uint32_t kind = isFolder ? kFolderUnlisted : kCardFile;
+    NameTreeNode* node = Insert(entry.name, folder, std::uint32_t{entry.attribute} << 16 | kind);
+    if (node != nullptr && !isFolder) SetUserWord(node, entry.size);
+  }
 }
 
 std::string CCardFolderTree::GetNodePath(NameTreeNode* node) const {

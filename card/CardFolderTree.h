@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "browse/NameTree.h"
 
@@ -48,6 +49,18 @@ class CCardFolderTree : private CNameTree {
   // otherwise a file with `size`. Returns none when memory runs out or `parent` is a file.
   NameTreeNode* AddCardEntry(std::string_view name, NameTreeNode* parent, std::uint8_t attribute,
                              std::uint32_t size);
+
+  // One entry as a listing delivered it.
+  struct ListedEntry {
+    std::string_view name;
+    std::uint8_t attribute = 0;
+    std::uint32_t size = 0;
+  };
+  // Adds the entries of one listing of `folder` (none: the card root) in the order AddCardEntry
+  // would give them one after the other, sorting them once instead of walking the folder for
+  // each: a folder of many entries fills in n log n. Into a folder that has entries already,
+  // each is added by AddCardEntry. Entries that memory does not hold are left out.
+  void AddListedEntries(NameTreeNode* folder, std::vector<ListedEntry> entries);
 
   // "0:" for the card root (and for none), "0:\DIR\FILE.MID" below it; no trailing backslash.
   std::string GetNodePath(NameTreeNode* node) const;

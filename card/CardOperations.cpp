@@ -12,27 +12,36 @@ bool IsFolderKind(std::uint32_t kind) { return kind < kCardFile; }
 
 }  // namespace
 
-TxResult CardOperations::ListFolder(NameTreeNode* folder) {
+TxResult CardOperations::ListFolder(NameTreeNode* folder, std::uint32_t* received) {
   if (folder == nullptr) folder = tree_.CardRoot();
   const std::uint32_t kind = tree_.GetNodeKind(folder);
   if (kind != kCardRootUnlisted && kind != kFolderUnlisted) return TxOk;
   tree_.RemoveChildren(folder);
 
+  // The entries are gathered first and put in order once: one at a time, each would walk
+  // the folder's entries before it.
+  std::vector<protocol::ListEntry> entries;
   protocol::ListEntry entry;
   TxResult result = engine_.ListFirst(tree_.GetNodePath(folder), &entry);
-  std::uint32_t received = 0;
+  std::uint32_t count = 0;
   while (result == TxOk) {
     // More entries than a folder can hold: the card is going round, not ending.
-    if (received++ == kMostFolderEntries) {
+    if (count++ == kMostFolderEntries) {
       result = TxTimeout;
       break;
     }
-    const std::string_view name = protocol::SplitCardPath(entry.name).back();
-    if (!name.empty() && name != "." && name != "..") {
-      tree_.AddCardEntry(name, folder, entry.attribute, entry.size);
-    }
+    entries.push_back(std::move(entry));
     result = engine_.ListNext(&entry);
   }
+  if (received != nullptr) *received = count;
+
+  std::vector<CCardFolderTree::ListedEntry> listed;
+  listed.reserve(entries.size());
+  for (const protocol::ListEntry& e : entries) {
+    const std::string_view name = protocol::SplitCardPath(e.name).back();
+    if (!name.empty() && name != "." && name != "..") listed.push_back({name, e.attribute, e.size});
+  }
+  tree_.AddListedEntries(folder, std::move(listed));
 
   if (folder == tree_.CardRoot()) {
     tree_.SetValue(folder, kCardRootListed);
@@ -104,6 +113,65 @@ bool CardOperations::DeleteEntry(NameTreeNode* node) {
   if (result != TxOk) return false;
   tree_.Remove(node);
   return true;
+}
+
+std::size_t LongestListedFolderPath() {
+  return kLongestRequest - protocol::BuildListFirstRequest(0, "").size();
+}
+
+std::size_t LongestReceivedFilePath() {
+  return kLongestRequest - protocol::BuildFileSizeRequest(0, "").size();
+}
+
+namespace {
+
+bool SameEntries(const CCardFolderTree& model, NameTreeNode* a, NameTreeNode* b) {
+  if (model.ChildCount(a) != model.ChildCount(b)) return false;
+  NameTreeNode* x = model.FirstChild(a);
+  NameTreeNode* y = model.FirstChild(b);
+  for (; x != nullptr && y != nullptr; x = model.NextSibling(x), y = model.NextSibling(y)) {
+    // A listed folder and its unlisted twin are the same entry: only the listing differs.
+    const bool xIsFolder = IsFolderKind(model.GetNodeKind(x));
+    if (xIsFolder != IsFolderKind(model.GetNodeKind(y)) || model.Name(x) != model.Name(y) ||
+        model.Value(x) >> 16 != model.Value(y) >> 16 ||
+        (!xIsFolder && model.GetEntrySize(x) != model.GetEntrySize(y))) {
+      return false;
+    }
+  }
+  return x == nullptr && y == nullptr;
+}
+
+}  // namespace
+
+NameTreeNode* RepeatedFolder(const CCardFolderTree& model, NameTreeNode* folder) {
+  if (folder == nullptr || model.GetNodeKind(folder) == kCardFile) return nullptr;
+  bool holdsAFolder = false;
+  for (NameTreeNode* child = model.FirstChild(folder); child != nullptr && !holdsAFolder;
+       child = model.NextSibling(child)) {
+    holdsAFolder = IsFolderKind(model.GetNodeKind(child));
+  }
+  if (!holdsAFolder) return nullptr;
+  for (NameTreeNode* above = model.Parent(folder); above != nullptr; above = model.Parent(above)) {
+    if (SameEntries(model, folder, above)) return above;
+  }
+  return nullptr;
+}
+
+std::string ShownName(std::string_view name) {
+  std::string shown;
+  shown.reserve(name.size());
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0x0F];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 namespace {

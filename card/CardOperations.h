@@ -26,8 +26,10 @@ class CardOperations {
   // that ended it is returned (TxRefused is the card's normal end of a folder), so that a walk
   // over the whole card can tell a card that stopped answering from the end of a folder.
   // A listing that goes past kMostFolderEntries ends there, as TxTimeout: the card did not
-  // end it. A folder already listed is left as it is (TxOk).
-  TxResult ListFolder(NameTreeNode* folder);
+  // end it. A folder already listed is left as it is (TxOk). `received`, when given, counts
+  // the entries the card delivered ("." and ".." included; more than kMostFolderEntries when
+  // it went on too long).
+  TxResult ListFolder(NameTreeNode* folder, std::uint32_t* received = nullptr);
   // Empties the model, then lists the card root and every folder along `path` (letter case
   // counts). The node at the path, or none.
   NameTreeNode* OpenPath(std::string_view path);
@@ -45,6 +47,25 @@ class CardOperations {
   TransactionEngine& engine_;
   BusyCursor& busy_;
 };
+
+// The longest request the card takes whole: its receive buffer, like the program's, holds
+// 256 bytes.
+inline constexpr std::size_t kLongestRequest = 256;
+// The longest card path of a folder whose listing still fits a request, and of a file whose
+// size (and so the file) can be asked for.
+std::size_t LongestListedFolderPath();
+std::size_t LongestReceivedFilePath();
+
+// The folder above `folder` (its parent, or one further up) whose entries `folder` repeats
+// entry for entry (names, attributes, sizes), when those entries hold a folder: the card is then
+// listing one folder again inside itself, and going down would never end. None otherwise, and
+// for a folder not yet listed.
+NameTreeNode* RepeatedFolder(const CCardFolderTree& model, NameTreeNode* folder);
+
+// Card names and paths as they may be shown: every control character (below 0x20, and 0x7F)
+// as \xNN, so that no name the card reports can move the cursor, set the terminal's title or
+// forge a line. Everything else, Shift_JIS included, stays as it is.
+std::string ShownName(std::string_view name);
 
 // The card's 8.3 names: letters, digits and $&#%'()-@_^{}~! only; a file name has a base of
 // 1 to 8 of them and, after at most one ".", an extension of 0 to 3; a folder name is 1 to 8

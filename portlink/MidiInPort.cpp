@@ -118,10 +118,10 @@ void CMidiInPort::HandleReturnedBuffer(MidiHeader& header, std::uint64_t opening
 
 bool CMidiInPort::Open(MidiInCallback callback, std::int32_t deviceId) {
   std::lock_guard lock(deliveryMutex_);
+  BeginOperation();
   if (device_ != nullptr) {
     return true;
   }
-  BeginOperation();
   TakeDeviceArgument(deviceId);
   callback_ = callback;
   if (!Record(Devices().OpenInput(GetDeviceID(), *this, device_))) {
@@ -162,10 +162,10 @@ bool CMidiInPort::QueueBuffers() {
 
 bool CMidiInPort::Close() {
   std::lock_guard lock(deliveryMutex_);
+  BeginOperation();
   if (device_ == nullptr) {
     return true;
   }
-  BeginOperation();
   CloseDevice();
   return Succeeded();
 }
@@ -198,20 +198,20 @@ void CMidiInPort::ReleaseBuffers() {
 
 bool CMidiInPort::Start() {
   std::lock_guard lock(deliveryMutex_);
+  BeginOperation();
   if (device_ == nullptr) {
     return true;
   }
-  BeginOperation();
   return Record(device_->Start());
 }
 
 bool CMidiInPort::Stop() {
   {
     std::lock_guard lock(deliveryMutex_);
+    BeginOperation();
     if (device_ == nullptr) {
       return true;
     }
-    BeginOperation();
     // The reset hands every queued buffer back; the input thread queues each again, so the
     // port is ready for the next start.
     if (!Record(device_->Stop()) || !Record(device_->Reset())) {

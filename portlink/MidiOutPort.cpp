@@ -18,10 +18,10 @@ bool IsBusy(const MidiHeader& slot) {
 CMidiOutPort::~CMidiOutPort() { Close(); }
 
 bool CMidiOutPort::Open(std::int32_t deviceId) {
+  BeginOperation();
   if (device_ != nullptr) {
     return true;
   }
-  BeginOperation();
   TakeDeviceArgument(deviceId);
   if (!Record(Devices().OpenOutput(GetDeviceID(), *this, device_))) {
     device_.reset();
@@ -31,10 +31,10 @@ bool CMidiOutPort::Open(std::int32_t deviceId) {
 }
 
 bool CMidiOutPort::Close() {
+  BeginOperation();
   if (device_ == nullptr) {
     return true;
   }
-  BeginOperation();
   for (MidiHeader& slot : slots_) {
     Record(device_->Unprepare(slot));
   }

@@ -124,7 +124,13 @@ std::vector<std::string> VirtualDeviceLayer::DeviceFiles(const std::string& dire
     }
   }
   ::closedir(folder);
-  std::sort(files.begin(), files.end());
+  // By the device names: the common suffix would otherwise take part ("Synth 2.midi" before
+  // "Synth.midi").
+  const auto nameOf = [](const std::string& file) {
+    return std::string_view(file).substr(0, file.size() - std::string_view(virtualmidi::kSocketSuffix).size());
+  };
+  std::sort(files.begin(), files.end(),
+            [&](const std::string& a, const std::string& b) { return nameOf(a) < nameOf(b); });
   return files;
 }
 

@@ -22,14 +22,6 @@ std::string Upper(std::string_view name) {
   return upper;
 }
 
-std::vector<NameTreeNode*> Children(const CCardFolderTree& model, NameTreeNode* folder, bool files) {
-  std::vector<NameTreeNode*> children;
-  for (NameTreeNode* child = model.FirstChild(folder); child != nullptr; child = model.NextSibling(child)) {
-    if ((model.GetNodeKind(child) == kCardFile) == files) children.push_back(child);
-  }
-  return children;
-}
-
 // A computer folder's files and sub-folders, each in byte order of their names. Links to files
 // count as files; links to folders are not followed, so a loop of links cannot trap the walk.
 struct ComputerFolder {
@@ -88,6 +80,28 @@ bool MakeComputerFolder(const std::string& path) {
   return errno == EEXIST && fs::is_directory(path, ignored);
 }
 
+bool IsSymbolicLink(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+MissedBecause MissedBecauseOf(TxResult failure) {
+  switch (failure) {
+    case TxTimeout:
+      return MissedBecause::kCardStoppedAnswering;
+    case TxRefused:
+      return MissedBecause::kCardRefused;
+    case TxSendFailed:
+      return MissedBecause::kRequestNotSent;
+    default:
+      return MissedBecause::kNotWritten;
+  }
+}
+
+struct CardNameLess {
+  bool operator()(std::string_view a, std::string_view b) const { return CompareCardNames(a, b) < 0; }
+};
+
 class Backup {
  public:
   Backup(TransferContext& context, CCardFolderTree& model)
@@ -105,17 +119,45 @@ class Backup {
       summary_.failure = listed;
       summary_.problems.push_back({WalkProblemKind::kListingFailed, cardPath});
     }
-    if (auto files = Children(model_, folder, true); !files.empty()) {
-      const TransferReport report = ReceiveRun(context_, ReceiveBatch{destination, &model_, files});
-      if (!Count(report, cardPath, summary_)) return;
+    if (NameTreeNode* repeated = RepeatedFolder(model_, folder)) {
+      summary_.problems.push_back({WalkProblemKind::kRepeatedFolder, cardPath, model_.GetNodePath(repeated)});
+      return;
     }
-    for (NameTreeNode* child : Children(model_, folder, false)) {
-      const std::string name(model_.Name(child));
+
+    std::vector<NameTreeNode*> files;
+    std::vector<NameTreeNode*> folders;
+    std::set<std::string_view, CardNameLess> seen;
+    for (NameTreeNode* child = model_.FirstChild(folder); child != nullptr; child = model_.NextSibling(child)) {
+      const std::string_view name = model_.Name(child);
+      const std::string path = model_.GetNodePath(child);
+      const bool isFile = model_.GetNodeKind(child) == kCardFile;
       if (!IsSafeComputerFileName(name)) {
-        summary_.problems.push_back({WalkProblemKind::kNameRefused, model_.GetNodePath(child)});
+        summary_.problems.push_back({WalkProblemKind::kNotAComputerName, path});
+      } else if (!seen.insert(name).second) {
+        // Both would land on one computer file; the second would replace the first.
+        summary_.problems.push_back({WalkProblemKind::kListedTwice, path});
+      } else if (path.size() > (isFile ? LongestReceivedFilePath() : LongestListedFolderPath())) {
+        summary_.problems.push_back({WalkProblemKind::kPathTooLong, path});
+      } else if (const std::string target = WithTrailingSlash(destination) + std::string(name);
+                 isFile && LookUpComputerEntry(target) == ComputerEntry::kOther) {
+        // A folder or the like where the file would go; left in the batch, it would stop the
+        // whole batch before anything moved.
+        summary_.problems.push_back({WalkProblemKind::kNameTaken, target});
+      } else {
+        (isFile ? files : folders).push_back(child);
+      }
+    }
+    Receive(files, destination);
+    if (summary_.cancelled) return;
+
+    for (NameTreeNode* child : folders) {
+      const std::string target = WithTrailingSlash(destination) + std::string(model_.Name(child));
+      // Following it could lead anywhere outside the destination.
+      if (IsSymbolicLink(target)) {
+        summary_.problems.push_back({WalkProblemKind::kLinkInTheWay, target});
         continue;
       }
-      Walk(child, WithTrailingSlash(destination) + name);
+      Walk(child, target);
       if (summary_.cancelled) return;
     }
   }
@@ -123,6 +165,39 @@ class Backup {
   WalkSummary summary_;
 
  private:
+  // Receives the files in runs: when one does not arrive, it is noted and a new run goes on
+  // with the files after it.
+  void Receive(const std::vector<NameTreeNode*>& files, const std::string& destination) {
+    for (std::size_t next = 0; next < files.size();) {
+      const std::vector<NameTreeNode*> batch(files.begin() + static_cast<std::ptrdiff_t>(next), files.end());
+      const TransferReport report = ReceiveRun(context_, ReceiveBatch{destination, &model_, batch});
+      summary_.files += report.filesMoved;
+      if (report.failure != TxOk) summary_.failure = report.failure;
+      switch (report.outcome) {
+        case TransferOutcome::kCompleted:
+        case TransferOutcome::kNothingToDo:
+          return;
+        case TransferOutcome::kCancelled:
+          summary_.cancelled = true;
+          return;
+        case TransferOutcome::kRefused:
+          for (NameTreeNode* node : batch) {
+            summary_.problems.push_back(
+                {WalkProblemKind::kFileNotReceived, model_.GetNodePath(node), {}, MissedBecause::kBatchRefused});
+          }
+          return;
+        case TransferOutcome::kFailed:
+          break;
+      }
+      // The run leaves the position of the file that failed.
+      const std::size_t failed = std::min<std::size_t>(
+          context_.engine.Progress().currentIndex.load(std::memory_order_relaxed), batch.size() - 1);
+      summary_.problems.push_back({WalkProblemKind::kFileNotReceived, model_.GetNodePath(batch[failed]), {},
+                                   MissedBecauseOf(report.failure)});
+      next += failed + 1;
+    }
+  }
+
   TransferContext& context_;
   CCardFolderTree& model_;
   CardOperations operations_;

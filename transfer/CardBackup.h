@@ -20,11 +20,28 @@ enum class WalkProblemKind {
   kDuplicateName,     // two computer names that the card would take for one
   kNotAFileOrFolder,  // a computer entry that is neither (a device, a socket, a dangling link)
   kBatchFailed,       // a file of the folder did not move; the run has told the user why
+  kNotAComputerName,  // a card name no computer file may have (a control character, "/", "\", ":")
+  kListedTwice,       // the folder lists the name again (letter case ignored); this entry is skipped
+  kPathTooLong,       // the card path would not fit a request to the card; not asked for
+  kRepeatedFolder,    // the folder lists the same entries as `other`, a folder above it; not gone into
+  kLinkInTheWay,      // a symbolic link stands where the computer folder would be; not followed
+  kFileNotReceived,   // the card file did not arrive; `because` says why
+};
+
+// Why a card file of a backup did not arrive.
+enum class MissedBecause {
+  kCardStoppedAnswering,
+  kCardRefused,
+  kRequestNotSent,
+  kNotWritten,    // the computer file could not be made or written; the run has said why
+  kBatchRefused,  // its batch stopped before anything moved; the run has said why
 };
 
 struct WalkProblem {
   WalkProblemKind kind;
   std::string path;  // card path or computer path the problem is about
+  std::string other = {};  // kRepeatedFolder: the folder it repeats
+  MissedBecause because = MissedBecause::kNotWritten;  // kFileNotReceived
 };
 
 struct WalkSummary {
@@ -37,7 +54,10 @@ struct WalkSummary {
 };
 
 // Receives every file of the card into `destination`, each card folder into a computer folder
-// of its name (made when missing).
+// of its name (made when missing). A file that does not arrive is noted and the rest go on.
+// Names that cannot be computer names, a name listed twice, paths too long for a request, a
+// folder that repeats one above it and a symbolic link in place of a folder are noted and left
+// out; the walk never leaves `destination`.
 WalkSummary BackupCard(TransferContext& context, CCardFolderTree& model, const std::string& destination);
 
 // The problems that stop a restore of `source` before anything is sent: names the card does not

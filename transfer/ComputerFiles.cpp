@@ -53,7 +53,11 @@ int CreateTemporaryBeside(const std::string& path, std::string& temporary) {
 
 bool IsSafeComputerFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+  // A control character would reach terminals and scripts that list the folder later.
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == ':';
+  });
 }
 
 std::string WithTrailingSlash(std::string folder) {

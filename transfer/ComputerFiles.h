@@ -13,7 +13,8 @@
 namespace vantrel {
 
 // True when `name` names one entry inside a folder: not empty, not "." or "..", and without
-// "/", "\" or ":". Card names are untrusted: only such a name is ever joined to a folder.
+// "/", "\", ":" or a control character (below 0x20, and 0x7F). Card names are untrusted:
+// only such a name is ever joined to a folder.
 bool IsSafeComputerFileName(std::string_view name);
 
 // The folder with "/" appended when it is not empty and does not end with one.

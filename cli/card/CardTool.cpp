@@ -173,7 +173,7 @@ class Session {
       const auto input = FindDevice(inputs, *options_.port);
       const auto output = FindDevice(outputs, *options_.port);
       if (!input || !output) {
-        io_.err << "vantrel-cli: no MIDI input and output device named \"" << *options_.port << "\"\n";
+        io_.err << "vantrel-cli: no MIDI input and output device named \"" << ShownName(*options_.port) << "\"\n";
         return kCardExitFailed;
       }
       in = static_cast<std::uint32_t>(*input);
@@ -217,9 +217,20 @@ class Session {
     return node;
   }
 
-  void List(NameTreeNode* folder) {
-    const TxResult result = operations_.ListFolder(folder);
-    if (result == TxTimeout || result == TxSendFailed) failure_ = result;
+  // Lists a folder not listed yet. A listing that broke off is said on the error stream, with
+  // what ended it and after how many entries: what was printed or used of it may be incomplete.
+  TxResult List(NameTreeNode* folder) {
+    std::uint32_t received = 0;
+    const TxResult result = operations_.ListFolder(folder, &received);
+    if (result != TxTimeout && result != TxSendFailed) return result;
+    failure_ = result;
+    const char* reason = received > kMostFolderEntries ? "the card went on past the most entries a folder holds"
+                         : result == TxTimeout         ? "the card stopped answering"
+                                                       : "a request could not be sent to the instrument";
+    const std::uint32_t entries = std::min(received, kMostFolderEntries);
+    io_.err << "vantrel-cli: the listing of " << ShownName(model_.GetNodePath(folder)) << " broke off after "
+            << entries << (entries == 1 ? " entry: " : " entries: ") << reason << '\n';
+    return result;
   }
 
   bool IsFolder(NameTreeNode* node) const { return node != nullptr && model_.GetNodeKind(node) != kCardFile; }
@@ -257,11 +268,64 @@ int NotFound(Session& session, std::string_view path) {
   return ExitOf(session.Failure());
 }
 
+std::string ProblemText(const WalkProblem& problem) {
+  switch (problem.kind) {
+    case WalkProblemKind::kListingFailed:
+      return "could not be listed completely; entries may be missing";
+    case WalkProblemKind::kFolderNotMade:
+      return "the folder could not be made";
+    case WalkProblemKind::kNameRefused:
+      return "the name cannot be used there (on the card: up to 8 letters, a dot and up to 3 for files; "
+             "up to 8 for folders; letters, digits and $&#%'()-@_^{}~! only)";
+    case WalkProblemKind::kNameTaken:
+      return MessageText(kMessageNameUsed);
+    case WalkProblemKind::kDuplicateName:
+      return "another name of the folder differs from it only in letter case";
+    case WalkProblemKind::kNotAFileOrFolder:
+      return "neither a file nor a folder; left out";
+    case WalkProblemKind::kBatchFailed:
+      return "not every file of this folder moved (see above)";
+    case WalkProblemKind::kNotAComputerName:
+      return "the name holds a character no computer file name may have (a control character, /, \\ or :); "
+             "left out";
+    case WalkProblemKind::kListedTwice:
+      return "the folder lists this name a second time (letter case ignored); this entry was left out";
+    case WalkProblemKind::kPathTooLong:
+      return "not gone into: the card path is too long for a request to the card (at most " +
+             std::to_string(LongestListedFolderPath()) + " bytes for a folder, " +
+             std::to_string(LongestReceivedFilePath()) + " for a file)";
+    case WalkProblemKind::kRepeatedFolder:
+      return "lists the same entries as " + ShownName(problem.other) +
+             ", a folder above it: the card seems to list a folder inside itself; not gone into";
+    case WalkProblemKind::kLinkInTheWay:
+      return "a symbolic link stands where the folder would go; it is not followed";
+    case WalkProblemKind::kFileNotReceived:
+      switch (problem.because) {
+        case MissedBecause::kCardStoppedAnswering:
+          return "did not arrive: the card stopped answering";
+        case MissedBecause::kCardRefused:
+          return "did not arrive: the card refused to send it";
+        case MissedBecause::kRequestNotSent:
+          return "did not arrive: a request could not be sent to the instrument";
+        case MissedBecause::kNotWritten:
+          return "did not arrive: the computer file could not be written (see above)";
+        case MissedBecause::kBatchRefused:
+          return "did not arrive: the files of this folder were refused before any moved (see above)";
+      }
+      break;
+  }
+  return {};
+}
+
+void PrintProblem(const WalkProblem& problem, std::ostream& err) {
+  err << ShownName(problem.path) << ": " << ProblemText(problem) << '\n';
+}
+
 void PrintEntry(const CCardFolderTree& model, NameTreeNode* node, std::ostream& out) {
   const bool folder = model.GetNodeKind(node) != kCardFile;
   const std::string size = folder ? "-" : std::to_string(model.GetEntrySize(node));
   out << (folder ? 'd' : '-') << (model.IsReadOnly(node) ? 'r' : '-') << ' ' << std::string(10 - std::min<std::size_t>(10, size.size()), ' ')
-      << size << ' ' << model.Name(node) << (folder ? "\\" : "") << '\n';
+      << size << ' ' << ShownName(model.Name(node)) << (folder ? "\\" : "") << '\n';
 }
 
 int Devices(CardToolIo& io) {
@@ -274,7 +338,7 @@ int Devices(CardToolIo& io) {
     io.out << title << '\n';
     if (names.empty()) io.out << "  (none)\n";
     for (std::size_t i = 0; i < names.size(); ++i) {
-      io.out << (static_cast<int>(i) == stored ? "* " : "  ") << i << "  " << names[i] << '\n';
+      io.out << (static_cast<int>(i) == stored ? "* " : "  ") << i << "  " << ShownName(names[i]) << '\n';
     }
   };
   print("Input devices:", inputs, io.settings.inId);
@@ -282,7 +346,7 @@ int Devices(CardToolIo& io) {
   return kCardExitOk;
 }
 
-int Ls(Session& session, const Options& options, std::ostream& out) {
+int Ls(Session& session, const Options& options, std::ostream& out, std::ostream& err) {
   const std::string path = options.operands.empty() ? "0:" : options.operands.front();
   NameTreeNode* node = session.Locate(path);
   if (node == nullptr) return NotFound(session, path);
@@ -291,23 +355,39 @@ int Ls(Session& session, const Options& options, std::ostream& out) {
     PrintEntry(model, node, out);
     return ExitOf(session.Failure()) == kCardExitNoAnswer ? kCardExitNoAnswer : kCardExitOk;
   }
+  bool problems = false;
+  auto problem = [&](WalkProblem found) {
+    out.flush();
+    PrintProblem(found, err);
+    problems = true;
+  };
   std::vector<NameTreeNode*> folders{node};
   for (std::size_t i = 0; i < folders.size(); ++i) {
     NameTreeNode* folder = folders[i];
+    bool goDown = options.recursive;
     if (i > 0) {
+      const std::string path = model.GetNodePath(folder);
+      out << '\n' << ShownName(path) << ":\n";
+      if (path.size() > LongestListedFolderPath()) {
+        problem({WalkProblemKind::kPathTooLong, path});
+        continue;
+      }
       session.List(folder);
-      out << '\n' << model.GetNodePath(folder) << ":\n";
+      if (NameTreeNode* repeated = RepeatedFolder(model, folder)) {
+        problem({WalkProblemKind::kRepeatedFolder, path, model.GetNodePath(repeated)});
+        goDown = false;
+      }
     }
     for (NameTreeNode* child = model.FirstChild(folder); child != nullptr; child = model.NextSibling(child)) {
       PrintEntry(model, child, out);
-      if (options.recursive && session.IsFolder(child)) folders.push_back(child);
+      if (goDown && session.IsFolder(child)) folders.push_back(child);
     }
   }
   if (session.Failure() != TxOk) {
     out.flush();
     return ExitOf(session.Failure());
   }
-  return kCardExitOk;
+  return problems ? kCardExitFailed : kCardExitOk;
 }
 
 int Free(Session& session, std::ostream& out, std::ostream& err) {
@@ -325,16 +405,25 @@ int Get(Session& session, const Options& options, std::ostream& err) {
   const std::string destination = options.operands.back();
   std::vector<NameTreeNode*> files;
   std::set<std::string> names;
+  bool leftOut = false;
   for (std::size_t i = 0; i + 1 < options.operands.size(); ++i) {
     NameTreeNode* node = session.Locate(options.operands[i]);
     if (node == nullptr || session.IsFolder(node)) return NotFound(session, options.operands[i]);
+    // Such a card name never becomes a computer file; the other files still come.
+    if (!IsSafeComputerFileName(session.Model().Name(node))) {
+      PrintProblem({WalkProblemKind::kNotAComputerName, session.Model().GetNodePath(node)}, err);
+      leftOut = true;
+      continue;
+    }
     if (!names.insert(Upper(session.Model().Name(node))).second) {
-      err << "vantrel-cli: two of the files are named " << session.Model().Name(node) << '\n';
+      err << "vantrel-cli: two of the files are named " << ShownName(session.Model().Name(node)) << '\n';
       return kCardExitFailed;
     }
     files.push_back(node);
   }
-  return ExitOf(ReceiveRun(session.Context(), ReceiveBatch{destination, &session.Model(), files}));
+  if (files.empty()) return kCardExitFailed;
+  const int status = ExitOf(ReceiveRun(session.Context(), ReceiveBatch{destination, &session.Model(), files}));
+  return leftOut && status == kCardExitOk ? kCardExitFailed : status;
 }
 
 int Put(Session& session, const Options& options) {
@@ -354,13 +443,13 @@ std::optional<int> CheckPutNames(const Options& options, MessagePresenter& messa
   std::set<std::string> names;
   for (std::size_t i = 0; i + 1 < options.operands.size(); ++i) {
     if (!ComputerFileSize(options.operands[i])) {
-      err << options.operands[i] << ": ";
+      err << ShownName(options.operands[i]) << ": ";
       messages.ShowMessage(kMessageCannotOpen);
       return kCardExitFailed;
     }
     const std::string name(FileNameOf(options.operands[i]));
     if (!IsValidFileName(name)) {
-      err << options.operands[i] << ": ";
+      err << ShownName(options.operands[i]) << ": ";
       messages.ShowMessage(kMessageFileNameRule);
       return kCardExitFailed;
     }
@@ -415,7 +504,7 @@ int Mv(Session& session, const Options& options, std::ostream& err) {
   }
   if (session.Model().Name(node) == newName) return kCardExitOk;
   if (!session.Operations().RenameEntry(node, newName)) {
-    err << "vantrel-cli: the card did not rename " << options.operands[0] << '\n';
+    err << "vantrel-cli: the card did not rename " << ShownName(options.operands[0]) << '\n';
     return kCardExitFailed;
   }
   return kCardExitOk;
@@ -449,36 +538,15 @@ int Rm(Session& session, const Options& options, std::ostream& err) {
   for (NameTreeNode* node : nodes) {
     const std::string path = session.Model().GetNodePath(node);
     if (!session.Operations().DeleteEntry(node)) {
-      err << "vantrel-cli: the card did not delete " << path << '\n';
+      err << "vantrel-cli: the card did not delete " << ShownName(path) << '\n';
       status = kCardExitFailed;
     }
   }
   return status;
 }
 
-std::string ProblemText(const WalkProblem& problem) {
-  switch (problem.kind) {
-    case WalkProblemKind::kListingFailed:
-      return "could not be listed completely; entries may be missing";
-    case WalkProblemKind::kFolderNotMade:
-      return "the folder could not be made";
-    case WalkProblemKind::kNameRefused:
-      return "the name cannot be used there (on the card: up to 8 letters, a dot and up to 3 for files; "
-             "up to 8 for folders; letters, digits and $&#%'()-@_^{}~! only)";
-    case WalkProblemKind::kNameTaken:
-      return MessageText(kMessageNameUsed);
-    case WalkProblemKind::kDuplicateName:
-      return "another name of the folder differs from it only in letter case";
-    case WalkProblemKind::kNotAFileOrFolder:
-      return "neither a file nor a folder; left out";
-    case WalkProblemKind::kBatchFailed:
-      return "not every file of this folder moved (see above)";
-  }
-  return {};
-}
-
 int Summarize(const WalkSummary& summary, const char* verb, std::ostream& out, std::ostream& err) {
-  for (const WalkProblem& problem : summary.problems) err << problem.path << ": " << ProblemText(problem) << '\n';
+  for (const WalkProblem& problem : summary.problems) PrintProblem(problem, err);
   out << verb << ' ' << summary.files << (summary.files == 1 ? " file" : " files") << " in " << summary.folders
       << (summary.folders == 1 ? " folder" : " folders");
   if (!summary.problems.empty()) out << "; " << summary.problems.size() << " problem(s)";
@@ -556,7 +624,7 @@ int RunCardCommand(std::string_view name, std::span<const std::string_view> argu
     if (auto refused = CheckPutNames(*options, io.ui.messages, io.err)) return *refused;
   }
   if (std::error_code ignored; name == "get" && !std::filesystem::is_directory(options->operands.back(), ignored)) {
-    io.err << "vantrel-cli get: " << options->operands.back() << " is not a folder\n";
+    io.err << "vantrel-cli get: " << ShownName(options->operands.back()) << " is not a folder\n";
     return kCardExitFailed;
   }
   if (name == "restore") {
@@ -566,7 +634,7 @@ int RunCardCommand(std::string_view name, std::span<const std::string_view> argu
 
   Session session(io, *options);
   if (auto failed = session.Connect()) return *failed;
-  if (name == "ls") return Ls(session, *options, io.out);
+  if (name == "ls") return Ls(session, *options, io.out, io.err);
   if (name == "free") return Free(session, io.out, io.err);
   if (name == "get") return Get(session, *options, io.err);
   if (name == "put") return Put(session, *options);

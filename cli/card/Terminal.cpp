@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "card/CardOperations.h"
 #include "shell/Language.h"
 
 namespace vantrel::cli {
@@ -35,6 +36,10 @@ int CardMessages::ShowMessage(int number, std::optional<std::string_view> argume
     std::lock_guard lock(mutex_);
     shown_.push_back(number);
   }
+  // The argument is mostly a card name, which may hold anything the card reported.
+  std::optional<std::string> shown;
+  if (argument) shown = ShownName(*argument);
+  if (shown) argument = *shown;
   if (number != kMessageOverwrite) return terminal_.ShowMessage(number, argument);
   switch (mode_) {
     case ReplaceMode::kAlways:

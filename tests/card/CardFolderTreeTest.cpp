@@ -59,6 +59,14 @@ TEST(CardFolderTree, ChildrenAreFoldersFirstThenByNameIgnoringCase) {
       ASSERT_TRUE(tree.CheckInvariants());
     }
     EXPECT_EQ(ChildNames(tree, tree.CardRoot()), c.expected);
+
+    // One listing's entries put in place at once land where one by one they would.
+    CCardFolderTree listed;
+    std::vector<CCardFolderTree::ListedEntry> entries;
+    for (const Entry& entry : c.added) entries.push_back({entry.name, entry.attribute, 1});
+    listed.AddListedEntries(listed.CardRoot(), entries);
+    EXPECT_TRUE(listed.CheckInvariants());
+    EXPECT_EQ(ChildNames(listed, listed.CardRoot()), c.expected);
   }
 }
 

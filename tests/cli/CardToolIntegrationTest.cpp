@@ -163,6 +163,28 @@ TEST_F(CardToolIntegrationTest, ADisconnectDuringGetLeavesNothingBehind) {
   EXPECT_TRUE(FolderNames(Computer()).empty());
 }
 
+// A listing the instrument breaks off prints what came and says on the error stream what ended
+// it and after how many entries, so that it cannot pass for a complete one.
+TEST_F(CardToolIntegrationTest, AListingCutShortSaysWhereAndWhy) {
+  struct Case {
+    std::string fault;
+    std::string entries;
+  };
+  for (const Case& c : {Case{"silence:on=ListNextRequest,n=3", "after 3 entries"},
+                        Case{"disconnect:on=ListNextRequest", "after 1 entry"}}) {
+    SCOPED_TRACE(c.fault);
+    for (const char* name : {"A.MID", "B.MID", "C.MID", "D.MID", "E.MID"}) {
+      WriteComputerFile(Card() / name, Content(10, 1));
+    }
+    Start({"--fault", c.fault});
+    const int status = Run({"ls"});
+    EXPECT_TRUE(status == kCardExitFailed || status == kCardExitNoAnswer) << status;
+    EXPECT_NE(err.str().find("the listing of 0: broke off " + c.entries), std::string::npos) << err.str();
+    binding.Release();
+    standIn.Stop();
+  }
+}
+
 TEST_F(CardToolIntegrationTest, CtrlCDuringPutLeavesNoPartialFileOnTheCard) {
   for (const char* name : {"X.MID", "Y.MID", "Z.MID"}) WriteComputerFile(Computer() / name, Content(3000, name[0]));
   // The instrument holds the second file after its third block, long enough to press Ctrl-C.

@@ -3,7 +3,10 @@
 
 #include "cli/card/CardTool.h"
 
+#include <algorithm>
 #include <sstream>
+
+#include <gmock/gmock.h>
 
 #include "transfer/RunFixture.h"
 
@@ -267,6 +270,204 @@ TEST_F(CardToolTest, BackupAndRestoreSummarize) {
   EXPECT_NE(err.str().find("LONGFOLDERNAME: the name cannot be used"), std::string::npos) << err.str();
   EXPECT_TRUE(card.Port().Calls().back() != "open input");
 }
+
+// --- A card that misbehaves: names it could not hold, repeats, loops and listings cut short ---
+
+namespace misbehaving {
+
+using protocol::ListEntry;
+
+// The card paths of the folders the card was asked to list, in order.
+std::vector<std::string> ListedFolders(vantrel::testing::CardInstrument& card) {
+  std::vector<std::string> folders;
+  for (const auto& request : card.Port().Requests()) {
+    if (request.name != "ListFirst") continue;
+    const auto paths = protocol::RequestPaths(protocol::MessageKind::ListFirstRequest, request.bytes);
+    folders.push_back(paths && !paths->empty() ? paths->front() : "?");
+  }
+  return folders;
+}
+
+bool HasControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+std::vector<std::string> ComputerNamesBelow(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+// Stops answering listings after many of them, so that a walk that never ends on its own still
+// ends in the test.
+constexpr std::size_t kListingsBeforeTheCardGivesUp = 300;
+
+struct WalkCase {
+  std::string name;
+  std::vector<std::string> command;  // "DEST" stands for a computer folder
+  friend void PrintTo(const WalkCase& walk, std::ostream* out) { *out << walk.name; }
+};
+
+class CardWalkTest : public CardToolTest, public ::testing::WithParamInterface<WalkCase> {
+ protected:
+  int RunCase() {
+    std::vector<std::string> words = GetParam().command;
+    for (std::string& word : words) {
+      if (word == "DEST") word = Computer("copy");
+    }
+    return Run(words);
+  }
+};
+
+// Every folder below 0:\LOOP answers with the same entries as 0:\LOOP itself.
+TEST_P(CardWalkTest, AFolderThatListsItselfIsNoticedAtOnce) {
+  card.AddFolder("0:\\LOOP");
+  card.listingOf = [&](const std::string& folder) -> std::optional<std::vector<ListEntry>> {
+    if (!folder.starts_with("0:\\LOOP")) return std::nullopt;
+    if (ListedFolders(card).size() > kListingsBeforeTheCardGivesUp) return std::vector<ListEntry>{};
+    return std::vector<ListEntry>{{kCardAttributeFolder, 0, "LOOP"}, {0, 10, "X.MID"}};
+  };
+  EXPECT_EQ(RunCase(), kCardExitFailed);
+  const std::vector<std::string> listed = ListedFolders(card);
+  EXPECT_LE(listed.size(), 6u) << listed.back();
+  EXPECT_NE(err.str().find("0:\\LOOP\\LOOP: "), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("same entries as 0:\\LOOP"), std::string::npos) << err.str();
+}
+
+// Every folder below 0:\DEEP holds one more folder, each named differently: a chain that only
+// the length of a request ends.
+TEST_P(CardWalkTest, DescendingStopsWhereTheCardPathNoLongerFitsARequest) {
+  card.AddFolder("0:\\DEEP");
+  card.listingOf = [&](const std::string& folder) -> std::optional<std::vector<ListEntry>> {
+    if (!folder.starts_with("0:\\DEEP")) return std::nullopt;
+    if (ListedFolders(card).size() > kListingsBeforeTheCardGivesUp) return std::vector<ListEntry>{};
+    const std::string level = std::to_string(std::count(folder.begin(), folder.end(), '\\'));
+    return std::vector<ListEntry>{{kCardAttributeFolder, 0, "D" + level}, {0, 10, "F" + level + ".MID"}};
+  };
+  EXPECT_EQ(RunCase(), kCardExitFailed);
+  for (const auto& request : card.Port().Requests()) {
+    EXPECT_LE(request.bytes.size(), 256u) << request.name;
+  }
+  // It went down as far as a request allows.
+  std::size_t deepest = 0;
+  for (const std::string& folder : ListedFolders(card)) deepest = std::max(deepest, folder.size());
+  EXPECT_GT(deepest, 200u);
+  EXPECT_NE(err.str().find("too long"), std::string::npos) << err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(LsAndBackup, CardWalkTest,
+                         ::testing::Values(WalkCase{"ls", {"ls", "-R"}}, WalkCase{"backup", {"backup", "DEST"}}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(CardToolTest, ControlCharactersInNamesAreShownEscapedAndNeverBecomeComputerFiles) {
+  const std::string title = "0:\\\x1B]2;X\x07.MID";
+  const std::string forged = "0:\\A\nd-  F.MID";
+  card.AddFile(title, Content(10, 5));
+  card.AddFile(forged, Content(10, 6));
+  card.AddFile("0:\\SONGS\\BELL\x07.MID", Content(10, 7));
+
+  EXPECT_EQ(Run({"ls", "-R"}), kCardExitOk);
+  EXPECT_NE(out.str().find("\\x1B]2;X\\x07.MID\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("A\\x0Ad-  F.MID\n"), std::string::npos) << out.str();
+  std::string withoutLineEnds = out.str();
+  std::erase(withoutLineEnds, '\n');
+  EXPECT_FALSE(HasControlCharacter(withoutLineEnds)) << out.str();
+  const std::string listing = out.str();
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 12) << listing;
+
+  // get: the batch goes on with the files that can be computer files.
+  EXPECT_EQ(Run({"get", title, forged, "0:\\A.MID", folder.Path().string()}), kCardExitFailed);
+  EXPECT_EQ(ReadComputerFile(Computer("A.MID")), a);
+  EXPECT_THAT(ComputerNamesBelow(folder.Path()), ::testing::ElementsAre("A.MID"));
+  EXPECT_NE(err.str().find("0:\\\\x1B]2;X\\x07.MID: "), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("0:\\A\\x0Ad-  F.MID: "), std::string::npos) << err.str();
+  std::string errWithoutLineEnds = err.str();
+  std::erase(errWithoutLineEnds, '\n');
+  EXPECT_FALSE(HasControlCharacter(errWithoutLineEnds)) << err.str();
+
+  // backup: each such name is a problem; every other file arrives.
+  EXPECT_EQ(Run({"backup", Computer("copy")}), kCardExitFailed);
+  for (const std::string& name : ComputerNamesBelow(Computer("copy"))) EXPECT_FALSE(HasControlCharacter(name)) << name;
+  EXPECT_EQ(ReadComputerFile(Computer("copy/SONGS/B.MID")), b);
+  EXPECT_NE(err.str().find("0:\\SONGS\\BELL\\x07.MID: "), std::string::npos) << err.str();
+  errWithoutLineEnds = err.str();
+  std::erase(errWithoutLineEnds, '\n');
+  EXPECT_FALSE(HasControlCharacter(errWithoutLineEnds)) << err.str();
+}
+
+TEST_F(CardToolTest, BackupGoesOnPastAFileThatCannotArriveAndNamesEachWithItsReason) {
+  card.AddFile("0:\\B/C.MID", Content(10, 8));
+  card.AddFile("0:\\Z.MID", Content(10, 9));
+  card.AddFile("0:\\SONGS\\GONE.MID", Content(900, 4));
+  card.AddFile("0:\\SONGS\\Y.MID", Content(10, 10));
+  card.FallSilentIn("0:\\SONGS\\GONE.MID", 2);
+
+  EXPECT_EQ(Run({"backup", Computer("copy")}), kCardExitNoAnswer);
+  EXPECT_EQ(ReadComputerFile(Computer("copy/Z.MID")), Content(10, 9));
+  EXPECT_EQ(ReadComputerFile(Computer("copy/SONGS/Y.MID")), Content(10, 10));
+  EXPECT_EQ(ReadComputerFile(Computer("copy/SONGS/B.MID")), b);
+  EXPECT_FALSE(std::filesystem::exists(Computer("copy/SONGS/GONE.MID")));
+  EXPECT_NE(err.str().find("0:\\B/C.MID: "), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("0:\\SONGS\\GONE.MID: "), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("stopped answering"), std::string::npos) << err.str();
+  // A.MID, LOCKED.MID, Z.MID, SONGS\B.MID and SONGS\Y.MID.
+  EXPECT_NE(out.str().find("Received 5 files"), std::string::npos) << out.str();
+}
+
+TEST_F(CardToolTest, BackupGoesOnPastAFolderWhereAFileWouldGo) {
+  std::filesystem::create_directories(Computer("copy/A.MID"));
+  EXPECT_EQ(Run({"backup", Computer("copy")}), kCardExitFailed);
+  EXPECT_EQ(ReadComputerFile(Computer("copy/LOCKED.MID")), Content(20, 2));
+  EXPECT_TRUE(std::filesystem::is_directory(Computer("copy/A.MID")));
+  EXPECT_NE(err.str().find("copy/A.MID: "), std::string::npos) << err.str();
+  EXPECT_NE(out.str().find("Received 2 files"), std::string::npos) << out.str();
+}
+
+TEST_F(CardToolTest, ANameListedTwiceIsReceivedOnceAndTheSecondEntryReported) {
+  card.AddFolder("0:\\DUP");
+  card.AddFile("0:\\DUP\\A.MID", Content(30, 11));
+  card.listingOf = [&](const std::string& folder) -> std::optional<std::vector<ListEntry>> {
+    if (folder != "0:\\DUP") return std::nullopt;
+    return std::vector<ListEntry>{{0, 30, "A.MID"}, {0, 30, "a.mid"}, {kCardAttributeFolder, 0, "SUB"},
+                                  {kCardAttributeFolder, 0, "Sub"}};
+  };
+  EXPECT_EQ(Run({"backup", Computer("copy")}), kCardExitFailed);
+  EXPECT_THAT(vantrel::testing::FolderNames(Computer("copy/DUP")), ::testing::ElementsAre("A.MID", "SUB"));
+  EXPECT_NE(err.str().find("0:\\DUP\\a.mid: "), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("0:\\DUP\\Sub: "), std::string::npos) << err.str();
+  // A.MID, LOCKED.MID, SONGS\B.MID and DUP\A.MID once.
+  EXPECT_NE(out.str().find("Received 4 files"), std::string::npos) << out.str();
+}
+
+TEST_F(CardToolTest, ALsWhoseListingBreaksOffSaysWhatEndedItAndAfterHowManyEntries) {
+  card.SetFault("ListNext", Fault::kSilent, 1);  // the root's listing ends after two entries
+  EXPECT_EQ(Run({"ls"}), kCardExitNoAnswer);
+  const std::string listing = out.str();
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 2) << listing;
+  EXPECT_NE(err.str().find("0:"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("after 2 entries"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("stopped answering"), std::string::npos) << err.str();
+}
+
+TEST_F(CardToolTest, BackupRefusesASymbolicLinkInPlaceOfAFolder) {
+  std::filesystem::create_directories(Computer("copy"));
+  std::filesystem::create_directories(Computer("elsewhere"));
+  std::filesystem::create_directory_symlink(Computer("elsewhere"), Computer("copy/SONGS"));
+
+  EXPECT_EQ(Run({"backup", Computer("copy")}), kCardExitFailed);
+  EXPECT_TRUE(std::filesystem::is_empty(Computer("elsewhere")));
+  EXPECT_TRUE(std::filesystem::is_symlink(Computer("copy/SONGS")));
+  EXPECT_EQ(ReadComputerFile(Computer("copy/A.MID")), a);
+  EXPECT_NE(err.str().find("copy/SONGS: "), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("symbolic link"), std::string::npos) << err.str();
+}
+
+}  // namespace misbehaving
 
 }  // namespace
 }  // namespace vantrel::cli

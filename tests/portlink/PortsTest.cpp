@@ -98,6 +98,55 @@ TEST_F(PortsTest, OperationsOnClosedPortsSucceedWithoutAnyDeviceCall) {
   }
 }
 
+// Every open, close, start, stop and write begins by clearing lastResult, also when it has
+// nothing to do: an earlier failure's code must not look like this call's.
+TEST_F(PortsTest, EveryPortOperationClearsTheCodeOfAnEarlierFailure) {
+  struct Case {
+    std::string name;
+    std::function<void()> leaveAFailure;  // leaves its code in lastResult
+    std::function<bool()> operation;
+    std::function<MidiResult()> lastResult;
+  };
+  auto failedInputOpen = [&] {
+    devices_->Script("InOpen", 1, kMidiAllocated);
+    In().Open(Receive, 0);
+  };
+  auto failedStopOfAnOpenInput = [&] {
+    ASSERT_TRUE(In().Open(Receive, 0));
+    devices_->Script("InStop", 1, kMidiNotReady);
+    In().Stop();
+  };
+  auto failedOutputOpen = [&] {
+    devices_->Script("OutOpen", 1, kMidiAllocated);
+    Out().Dump(SysEx(5));
+  };
+  auto failedSendOnAnOpenOutput = [&] {
+    ASSERT_TRUE(Out().Open(0));
+    devices_->Script("OutLong", 1, kMidiNotReady);
+    Out().Dump(SysEx(5));
+  };
+  auto in = [&] { return In().GetLastResult(); };
+  auto out = [&] { return Out().GetLastResult(); };
+  for (const Case& test : std::vector<Case>{
+           {"inStart on a closed port", failedInputOpen, [&] { return In().Start(); }, in},
+           {"inStop on a closed port", failedInputOpen, [&] { return In().Stop(); }, in},
+           {"inClose on a closed port", failedInputOpen, [&] { return In().Close(); }, in},
+           {"inOpen on an open port", failedStopOfAnOpenInput, [&] { return In().Open(Receive, 0); }, in},
+           {"outClose on a closed port", failedOutputOpen, [&] { return Out().Close(); }, out},
+           {"outOpen on an open port", failedSendOnAnOpenOutput, [&] { return Out().Open(0); }, out},
+       }) {
+    SCOPED_TRACE(test.name);
+    library_.reset();
+    auto layer = std::make_unique<RecordingDeviceLayer>();
+    devices_ = layer.get();
+    library_ = std::make_unique<PortlinkLibrary>(std::move(layer), /*startInputThread=*/false);
+    test.leaveAFailure();
+    ASSERT_NE(test.lastResult(), kMidiNoError);
+    EXPECT_TRUE(test.operation());
+    EXPECT_EQ(test.lastResult(), kMidiNoError);
+  }
+}
+
 TEST_F(PortsTest, FailedDeviceOpenLeavesThePortClosedWithTheCode) {
   devices_->Script("InOpen", 1, kMidiAllocated);
   EXPECT_FALSE(In().Open(Receive, 0));

@@ -116,6 +116,22 @@ TEST_F(VirtualDeviceIntegrationTest, DeviceIsListedUnderItsName) {
   EXPECT_EQ(name, "Stand-in");
 }
 
+// The numbering follows the device names, not their socket files: "Synth 2.midi" sorts before
+// "Synth.midi" (a space is below a dot), while "Synth" sorts before "Synth 2".
+TEST_F(VirtualDeviceIntegrationTest, DevicesAreNumberedInByteOrderOfTheirNames) {
+  TestPeer plain(folder_.Path().string(), "Synth");
+  TestPeer second(folder_.Path().string(), "Synth 2");
+  TestPeer dotted(folder_.Path().string(), "Synth.A");
+  VirtualDeviceLayer devices;
+  std::vector<std::string> names;
+  for (std::uint32_t id = 0; id < devices.DeviceCount(PortKind::Input); ++id) {
+    std::string name;
+    ASSERT_EQ(devices.ProductName(PortKind::Input, id, name), kMidiNoError);
+    names.push_back(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Stand-in", "Synth", "Synth 2", "Synth.A"}));
+}
+
 TEST_F(VirtualDeviceIntegrationTest, SysExOf256BytesArrivesInOneCall) {
   OpenStartedInput();
   const Bytes message = SysEx(256);

@@ -108,6 +108,8 @@ class StandInProcess {
   }
   ~StandInProcess() { Stop(); }
 
+  pid_t Pid() const { return pid_; }
+
  private:
   pid_t pid_ = -1;
 };

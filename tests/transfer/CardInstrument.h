@@ -15,6 +15,7 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,6 +77,10 @@ class CardInstrument {
   // returns once the user's Cancel has cleared the continue flag.
   void HoldUntilCancelIn(const std::string& path, std::size_t block) { holdIn_ = {CardKey(path), block}; }
   std::function<void()> waitForCancel;
+  // When it gives entries, they answer the listing of that folder (its card path as sent)
+  // instead of the card's own: names a card could not hold, a name listed twice, a folder that
+  // lists itself.
+  std::function<std::optional<std::vector<protocol::ListEntry>>(const std::string& folder)> listingOf;
 
   std::vector<std::string> RequestNames() const { return port_.RequestNames(); }
   std::size_t Count(const std::string& name) const { return port_.Count(name); }
@@ -160,7 +165,13 @@ class CardInstrument {
       port_.Reply(refuse || taken ? protocol::BuildCommandNak(0) : protocol::BuildCommandAck(0), 1);
     } else if (name == "ListFirst") {
       std::string pattern = PathOf(MessageKind::ListFirstRequest, r);
-      Listing(CardKey(pattern.substr(0, pattern.size() - 2)));
+      const std::string folder = pattern.substr(0, pattern.size() - 2);
+      if (auto scripted = listingOf ? listingOf(folder) : std::nullopt) {
+        listing_ = std::move(*scripted);
+        next_ = 0;
+      } else {
+        Listing(CardKey(folder));
+      }
       SendEntry(true);
     } else if (name == "ListNext") {
       SendEntry(false);

@@ -69,6 +69,10 @@ TEST(ComputerFileNameTest, OnlyASingleEntryNameIsSafe) {
   for (const char* name : {"A.MID", "a b", "%s", "...", ".hidden"}) EXPECT_TRUE(IsSafeComputerFileName(name)) << name;
   for (const char* name : {"", ".", "..", "a/b", "a\\b", "C:"}) EXPECT_FALSE(IsSafeComputerFileName(name)) << name;
   EXPECT_FALSE(IsSafeComputerFileName(std::string_view("a\0b", 3)));
+  // A control character would reach a terminal that lists the folder.
+  for (const char* name : {"\x1B]2;X\x07.MID", "A\nB.MID", "TAB\t", "DEL\x7F", "\x01"}) {
+    EXPECT_FALSE(IsSafeComputerFileName(name)) << static_cast<int>(name[0]);
+  }
 }
 
 }  // namespace
