@@ -69,12 +69,18 @@ void CMainFrame::OnCommand(int command) {
 }
 
 void CMainFrame::CentreOnScreen() {
+  // The menu bar takes its height when polished; the frame's size must be final before it is
+  // centred.
+  ensurePolished();
+  menuBar()->ensurePolished();
+  layout()->activate();
   adjustSize();
   const QScreen* screen = this->screen();
   if (screen == nullptr) return;
-  QRect frame = frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  move(frame.topLeft());
+  // The window's own rectangle: its frame is not known before it is shown.
+  QRect window = geometry();
+  window.moveCenter(screen->availableGeometry().center());
+  setGeometry(window);
 }
 
 void CMainFrame::BringForward() {
