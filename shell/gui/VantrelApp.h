@@ -67,6 +67,7 @@ class CVantrelApp : public QObject {
   void OnManual();
 
   CMainFrame* MainFrame() const { return frame_.get(); }
+  SingleInstance* Instance() const { return instance_.get(); }
   AppSettings& Settings() { return settings_; }
   const QString& ProgramName() const { return programName_; }
   PortLibrary* Library() const { return library_.get(); }
