@@ -6,8 +6,8 @@
 
 #include "shell/Language.h"
 #include "shell/MainWindow.h"
-#include "shell/gui/DialogFont.h"
-#include "shell/gui/Pictures.h"
+#include "browse/gui/BitmapDrawing.h"
+#include "shell/gui/DialogUnits.h"
 
 namespace vantrel::gui {
 namespace {
@@ -28,9 +28,7 @@ QLabel* MakeText(QWidget* parent, int id, const QString& text, QRect place) {
 }  // namespace
 
 CAboutDlg::CAboutDlg(int language, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      icon_(LoadBitmap(kBitmapAboutIcon)),
-      mask_(LoadBitmap(kBitmapAboutIconMask)) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   const bool japanese = language == kLanguageJapanese;
   setObjectName(japanese ? QStringLiteral("215") : QStringLiteral("216"));
   setWindowTitle(japanese ? QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(Vantrel)") : QStringLiteral("About(Vantrel)"));
@@ -51,9 +49,11 @@ CAboutDlg::CAboutDlg(int language, QWidget* parent)
 
 void CAboutDlg::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
-  if (icon_.isNull() || mask_.isNull()) return;
+  // The mask clears the icon's place and keeps the background around it; the icon, drawn on
+  // black, then lands only in that place.
   QPainter painter(this);
-  DrawThroughMask(painter, kIconPlace, mask_, icon_);
+  DrawBitmap(painter, kBitmapAboutIconMask, kIconPlace, RasterOp::kAnd);
+  DrawBitmap(painter, kBitmapAboutIcon, kIconPlace, RasterOp::kOr);
 }
 
 }  // namespace vantrel::gui

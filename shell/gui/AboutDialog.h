@@ -4,7 +4,6 @@
 // language's dialog font.
 
 #include <QDialog>
-#include <QPixmap>
 
 namespace vantrel::gui {
 
@@ -17,10 +16,6 @@ class CAboutDlg : public QDialog {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-
- private:
-  QPixmap icon_;
-  QPixmap mask_;
 };
 
 }  // namespace vantrel::gui

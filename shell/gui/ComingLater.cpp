@@ -2,13 +2,14 @@
 
 #include "shell/Language.h"
 #include "shell/MainWindow.h"
+#include "shell/gui/DialogUnits.h"
 
 namespace vantrel::gui {
 
 QString ComingLaterText(int command, int language) {
   const auto button = SkinButtonOf(command);
-  const std::string_view name = button ? LoadString(button->toolTip + (language == kLanguageEnglish ? 1000 : 0)) : "";
-  const QString window = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  const QString window =
+      button ? ToQString(LoadString(button->toolTip + (language == kLanguageEnglish ? 1000 : 0))) : QString();
   return language == kLanguageEnglish
              ? QStringLiteral("The %1 window is coming in a later version of Vantrel.").arg(window)
              : QStringLiteral("「%1」の画面は今後のバージョンで追加されます。").arg(window);

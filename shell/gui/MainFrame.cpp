@@ -8,23 +8,19 @@
 #include "shell/Language.h"
 #include "shell/MainWindow.h"
 #include "shell/Menus.h"
-#include "shell/gui/Pictures.h"
+#include "shell/gui/Artwork.h"
+#include "shell/gui/DialogUnits.h"
 #include "shell/gui/VantrelView.h"
 
 namespace vantrel::gui {
-namespace {
-
-QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
 
 CMainFrame::CMainFrame(int language, QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("mainFrame"));
   // Caption, system menu and minimize box only: the skin has one size.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setWindowTitle(Text(LoadString(1000 + (language == kLanguageEnglish ? 1000 : 0))));
-  setWindowIcon(LoadIcon(kIconProgram));
+  setWindowTitle(ToQString(LoadString(1000 + (language == kLanguageEnglish ? 1000 : 0))));
+  setWindowIcon(QIcon(LoadArtwork(ArtKind::kIcon, kIconProgram)));
 
   view_ = new CVantrelView(this);
   setCentralWidget(view_);
@@ -38,14 +34,14 @@ void CMainFrame::BuildMenu(int language) {
   for (const MenuEntry& entry : MenuEntries(MenuIdOf(language))) {
     switch (entry.kind) {
       case MenuEntryKind::Popup:
-        menu = menuBar()->addMenu(Text(entry.text));
+        menu = menuBar()->addMenu(ToQString(entry.text));
         break;
       case MenuEntryKind::Separator:
         if (menu != nullptr) menu->addSeparator();
         break;
       case MenuEntryKind::Command: {
         if (menu == nullptr) break;
-        QAction* action = menu->addAction(Text(entry.text));
+        QAction* action = menu->addAction(ToQString(entry.text));
         action->setObjectName(QString::number(entry.command));
         action->setProperty("commandId", entry.command);
         const int command = entry.command;

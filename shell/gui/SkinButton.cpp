@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "browse/gui/BitmapDrawing.h"
+
 namespace vantrel::gui {
 
 CSkinButton::CSkinButton(const SkinButtonLayout& layout, QWidget* parent)
@@ -15,10 +17,10 @@ CSkinButton::CSkinButton(const SkinButtonLayout& layout, QWidget* parent)
   setFocusPolicy(Qt::NoFocus);
 }
 
-void CSkinButton::SetPictures(QPixmap normal, QPixmap pressed, QPixmap hover) {
-  normal_ = std::move(normal);
-  pressed_ = std::move(pressed);
-  hover_ = std::move(hover);
+void CSkinButton::SetPictures(int normal, int pressed, int hover) {
+  normal_ = normal;
+  pressed_ = pressed;
+  hover_ = hover;
   update();
 }
 
@@ -32,7 +34,7 @@ void CSkinButton::SetNormalLook() {
   update();
 }
 
-const QPixmap& CSkinButton::Picture() const {
+int CSkinButton::Picture() const {
   switch (state_.CurrentLook()) {
     case SkinButtonState::Look::kHover:
       return hover_;
@@ -46,7 +48,7 @@ const QPixmap& CSkinButton::Picture() const {
 
 void CSkinButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.drawPixmap(0, 0, Picture());
+  DrawBitmap(painter, Picture(), QPoint(0, 0));
 }
 
 void CSkinButton::mousePressEvent(QMouseEvent* event) {

@@ -3,7 +3,6 @@
 // as SkinButtonState decides. A release that starts the command posts `Clicked` to the next
 // turn of the event loop, so the command runs after the mouse handling has finished.
 
-#include <QPixmap>
 #include <QWidget>
 
 #include "shell/MainWindow.h"
@@ -16,7 +15,8 @@ class CSkinButton : public QWidget {
  public:
   CSkinButton(const SkinButtonLayout& layout, QWidget* parent);
 
-  void SetPictures(QPixmap normal, QPixmap pressed, QPixmap hover);
+  // Bitmap ids of the three looks.
+  void SetPictures(int normal, int pressed, int hover);
   int CommandId() const { return command_; }
   const SkinButtonState& State() const { return state_; }
 
@@ -37,12 +37,12 @@ class CSkinButton : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
-  const QPixmap& Picture() const;
+  int Picture() const;
 
   int command_;
-  QPixmap normal_;
-  QPixmap pressed_;
-  QPixmap hover_;
+  int normal_ = 0;
+  int pressed_ = 0;
+  int hover_ = 0;
   SkinButtonState state_;
 };
 

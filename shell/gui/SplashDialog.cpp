@@ -5,16 +5,17 @@
 #include <QTimer>
 
 #include "shell/MainWindow.h"
-#include "shell/gui/Pictures.h"
+#include "browse/gui/BitmapDrawing.h"
 
 namespace vantrel::gui {
 
 CSplashDlg::CSplashDlg(const QString& programName, int time, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), picture_(LoadBitmap(kBitmapSplash)), time_(time) {
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), time_(time) {
   setObjectName(QStringLiteral("100"));
   setWindowTitle(programName);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setFixedSize(picture_.isNull() ? QSize(kSplashWidth, kSplashHeight) : picture_.size());
+  const QSize picture = BitmapSize(kBitmapSplash);
+  setFixedSize(picture.isEmpty() ? QSize(kSplashWidth, kSplashHeight) : picture);
 }
 
 void CSplashDlg::showEvent(QShowEvent* event) {
@@ -26,7 +27,7 @@ void CSplashDlg::showEvent(QShowEvent* event) {
 
 void CSplashDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.drawPixmap(0, 0, picture_);
+  DrawBitmap(painter, kBitmapSplash, QPoint(0, 0));
 }
 
 }  // namespace vantrel::gui

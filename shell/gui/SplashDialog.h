@@ -3,7 +3,6 @@
 // its picture, that closes itself after `kSplashTime` milliseconds.
 
 #include <QDialog>
-#include <QPixmap>
 
 namespace vantrel::gui {
 
@@ -20,7 +19,6 @@ class CSplashDlg : public QDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QPixmap picture_;
   int time_;
 };
 

@@ -2,14 +2,13 @@
 
 #include <QMessageBox>
 
-#include "shell/Language.h"
+#include "shell/gui/DialogUnits.h"
+#include "shell/gui/OwnerWindow.h"
 
 namespace vantrel::gui {
 
 void ShowTextBox(QWidget* parent, const QString& text) {
-  const std::string_view caption = LoadString(1000 + LanguageOffset());
-  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                  text, QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::Warning, LoadQString(1000), text, QMessageBox::Ok, UsableParent(parent));
   box.exec();
 }
 

@@ -1,15 +1,17 @@
 #include "shell/gui/VantrelApp.h"
 
 #include <QDesktopServices>
-#include <QMessageBox>
 
+#include "browse/gui/BitmapDrawing.h"
+#include "browse/gui/FileIconList.h"
 #include "protocol/Connection.h"
 #include "shell/Language.h"
 #include "shell/Menus.h"
 #include "shell/gui/AboutDialog.h"
 #include "shell/gui/ComingLater.h"
-#include "shell/gui/DialogFont.h"
+#include "shell/gui/DialogUnits.h"
 #include "shell/gui/MainFrame.h"
+#include "shell/gui/QtUserInterface.h"
 #include "shell/gui/SingleInstance.h"
 #include "shell/gui/SplashDialog.h"
 #include "shell/gui/TextBox.h"
@@ -17,34 +19,6 @@
 
 namespace vantrel::gui {
 namespace {
-
-QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-// The numbered messages in plain boxes.
-class BoxMessages final : public MessagePresenter {
- public:
-  int ShowMessage(int number, std::optional<std::string_view> argument) override {
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-    if (MessageBoxKindOf(number) == MessageBoxKind::OkCancel) buttons |= QMessageBox::Cancel;
-    if (MessageBoxKindOf(number) == MessageBoxKind::Overwrite) {
-      buttons = QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel;
-    }
-    QMessageBox box(QMessageBox::Warning, Text(LoadString(1000 + LanguageOffset())),
-                    Text(MessageText(number, argument)), buttons);
-    switch (box.exec()) {
-      case QMessageBox::Cancel:
-        return kBoxCancel;
-      case QMessageBox::Yes:
-        return kBoxYes;
-      case QMessageBox::YesToAll:
-        return kBoxYesToAll;
-      case QMessageBox::No:
-        return kBoxNo;
-      default:
-        return kBoxOk;
-    }
-  }
-};
 
 std::unique_ptr<PortLibrary> BindPortLibrary() {
   auto binding = std::make_unique<CPortBinding>();
@@ -74,18 +48,23 @@ CVantrelApp::CVantrelApp(AppEnvironment environment, QObject* parent)
 
 CVantrelApp::~CVantrelApp() { ExitInstance(); }
 
-MessagePresenter& CVantrelApp::Messages() {
-  if (env_.messages != nullptr) return *env_.messages;
-  if (!ownMessages_) ownMessages_ = std::make_unique<BoxMessages>();
-  return *ownMessages_;
+QtUserInterface& CVantrelApp::OwnInterface() {
+  if (!ownUi_) ownUi_ = std::make_unique<QtUserInterface>();
+  return *ownUi_;
 }
+
+MessagePresenter& CVantrelApp::Messages() {
+  return env_.messages != nullptr ? *env_.messages : OwnInterface();
+}
+
+UserInterface& CVantrelApp::Interface() { return env_.ui != nullptr ? *env_.ui : OwnInterface().Get(); }
 
 CVantrelApp::StartResult CVantrelApp::InitInstance() {
   // The INI file beside the executable: pacing and file types, read only.
   ReadIniSettings(ProfileFile::Load(env_.iniPath), settings_);
 
   SetLanguage(env_.language);
-  programName_ = Text(LoadString(1000 + LanguageOffset()));
+  programName_ = ToQString(LoadString(1000 + LanguageOffset()));
 
   instance_ = std::make_unique<SingleInstance>(env_.instanceKey);
   if (!instance_->Claim()) {
@@ -107,12 +86,18 @@ CVantrelApp::StartResult CVantrelApp::InitInstance() {
   engine_ = std::make_unique<TransactionEngine>(*library_, clock_);
   engine_->SetPacing(settings_.intervalTime, settings_.intervalByteCount);
 
+  icons_ = std::make_unique<CFileIconList>();
+  icons_->Create();
+  // Without a colour table the palette is black and the pictures, which carry their own
+  // colours, still draw; nothing here can run out.
+  CreateSharedPalette();
+
   if (env_.splashTime > 0) {
     CSplashDlg splash(programName_, env_.splashTime);
     splash.exec();
   }
 
-  MakeDialogFont();
+  DialogFont();  // made here, in the chosen language, for every dialog after
 
   frame_ = std::make_unique<CMainFrame>(LanguageIndex());
   frame_->View()->SetCommandHandler([this](int command) { OnCommand(command); });
@@ -132,6 +117,9 @@ void CVantrelApp::ExitInstance() {
   engine_.reset();
   // Closes both ports and unloads the library.
   library_.reset();
+  icons_.reset();
+  FreeSharedPalette();
+  ownUi_.reset();
   instance_.reset();
 }
 
@@ -160,12 +148,9 @@ void CVantrelApp::OnCommand(int command) {
 }
 
 void CVantrelApp::ConnectedCommand(int command) {
-  if (env_.ui == nullptr || engine_ == nullptr) {
-    env_.showText(ComingLaterText(command, LanguageIndex()));
-    return;
-  }
+  if (engine_ == nullptr) return;
   // A failed connection has said why; the window does not open.
-  if (!OpenConnection(*engine_, *env_.ui)) return;
+  if (!OpenConnection(*engine_, Interface())) return;
   env_.showText(ComingLaterText(command, LanguageIndex()));
   CloseConnection(*engine_);
 }

@@ -23,7 +23,9 @@
 
 namespace vantrel::gui {
 
+class CFileIconList;
 class CMainFrame;
+class QtUserInterface;
 class SingleInstance;
 
 // Everything start-up reaches outside the process, so tests can put their own in its place.
@@ -77,7 +79,9 @@ class CVantrelApp : public QObject {
  private:
   // Receive, Transmit and Control: the connection around the window still to come.
   void ConnectedCommand(int command);
+  QtUserInterface& OwnInterface();
   MessagePresenter& Messages();
+  UserInterface& Interface();
 
   AppEnvironment env_;
   AppSettings settings_;
@@ -86,7 +90,8 @@ class CVantrelApp : public QObject {
   std::unique_ptr<PortLibrary> library_;
   SystemClock clock_;
   std::unique_ptr<TransactionEngine> engine_;
-  std::unique_ptr<MessagePresenter> ownMessages_;
+  std::unique_ptr<QtUserInterface> ownUi_;
+  std::unique_ptr<CFileIconList> icons_;
   std::unique_ptr<CMainFrame> frame_;
   bool startupComplete_ = false;
   bool ended_ = false;

@@ -2,25 +2,26 @@
 
 #include <QPainter>
 
+#include "browse/gui/BitmapDrawing.h"
 #include "shell/Language.h"
 #include "shell/MainWindow.h"
-#include "shell/gui/Pictures.h"
+#include "shell/gui/DialogUnits.h"
 #include "shell/gui/SkinButton.h"
 
 namespace vantrel::gui {
 
-CVantrelView::CVantrelView(QWidget* parent) : QWidget(parent), skin_(LoadBitmap(kBitmapSkin)) {
+CVantrelView::CVantrelView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("view"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   // The skin is the whole client area; without its picture the window keeps the skin's size.
-  setFixedSize(skin_.isNull() ? QSize(kSkinWidth, kSkinHeight) : skin_.size());
+  const QSize skin = BitmapSize(kBitmapSkin);
+  setFixedSize(skin.isEmpty() ? QSize(kSkinWidth, kSkinHeight) : skin);
 
   for (std::size_t i = 0; i < kSkinButtons.size(); ++i) {
     const SkinButtonLayout& layout = kSkinButtons[i];
     auto* button = new CSkinButton(layout, this);
-    button->SetPictures(LoadBitmap(layout.normalPicture), LoadBitmap(layout.pressedPicture),
-                        LoadBitmap(layout.hoverPicture));
-    const QString tip = QString::fromUtf8(LoadString(layout.toolTip + LanguageOffset()));
+    button->SetPictures(layout.normalPicture, layout.pressedPicture, layout.hoverPicture);
+    const QString tip = LoadQString(layout.toolTip);
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     connect(button, &CSkinButton::Clicked, this, [this](int command) { RunCommand(command); });
@@ -52,11 +53,8 @@ bool CVantrelView::RunCommand(int command) {
 
 void CVantrelView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (skin_.isNull()) {
-    painter.fillRect(rect(), Qt::black);
-  } else {
-    painter.drawPixmap(0, 0, skin_);
-  }
+  if (BitmapSize(kBitmapSkin).isEmpty()) painter.fillRect(rect(), Qt::black);
+  DrawBitmap(painter, kBitmapSkin, QPoint(0, 0));
 }
 
 }  // namespace vantrel::gui

@@ -34,7 +34,6 @@ class CVantrelView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QPixmap skin_;
   std::array<CSkinButton*, 4> buttons_{};
   CommandHandler handler_;
   int running_ = 0;

@@ -20,14 +20,16 @@
 #include "shell/ScriptedUserInterface.h"
 #include "shell/Settings.h"
 #include "shell/gui/AboutDialog.h"
-#include "shell/gui/DialogFont.h"
+#include "browse/gui/BitmapDrawing.h"
+#include "shell/gui/Artwork.h"
+#include "shell/gui/DialogUnits.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/Manual.h"
-#include "shell/gui/Pictures.h"
 #include "shell/gui/SingleInstance.h"
 #include "shell/gui/SplashDialog.h"
 #include "shell/gui/VantrelApp.h"
 #include "shell/gui/VantrelView.h"
+#include "tests/support/Screenshot.h"
 
 namespace vantrel::gui {
 namespace {
@@ -323,8 +325,6 @@ class StartupTest : public QObject {
     QFETCH(int, language);
     QFETCH(QString, title);
     QFETCH(QString, name);
-    SetLanguage(language);
-    MakeDialogFont();
     CAboutDlg about(language);
     QCOMPARE(about.windowTitle(), title);
     QCOMPARE(about.objectName(), name);
@@ -340,42 +340,36 @@ class StartupTest : public QObject {
     QCOMPARE(about.exec(), int(QDialog::Accepted));
   }
 
-  // The mask clears the picture's place and keeps the background around it; the picture, on
-  // black, then lands only in the cleared place.
-  void aPictureDrawnThroughItsMaskKeepsTheBackgroundAroundIt() {
-    QImage target(8, 8, QImage::Format_RGB32);
-    target.fill(QColor(200, 100, 50));
-    QImage mask(4, 4, QImage::Format_RGB32);
-    mask.fill(Qt::white);
-    QImage picture(4, 4, QImage::Format_RGB32);
-    picture.fill(Qt::black);
-    for (const QPoint p : {QPoint(1, 1), QPoint(2, 2)}) {
-      mask.setPixel(p, qRgb(0, 0, 0));
-      picture.setPixel(p, qRgb(10, 220, 30));
+  // The icon lands inside its place and the dialog's background stays around it: the mask's
+  // white keeps the background, and the icon's black surroundings vanish in the OR.
+  void aboutDrawsItsIconThroughItsMask() {
+    CAboutDlg about(kLanguageEnglish);
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    const QImage shown = about.grab().toImage();
+    const QRgb background = shown.pixel(2, about.height() - 3);
+    QCOMPARE(shown.pixel(19, 26), background);
+    QCOMPARE(shown.pixel(19 + 31, 26 + 31), background);
+    int iconPixels = 0;
+    for (int y = 26; y < 26 + 32; ++y) {
+      for (int x = 19; x < 19 + 32; ++x) iconPixels += shown.pixel(x, y) != background;
     }
-    {
-      QPainter painter(&target);
-      DrawThroughMask(painter, QPoint(2, 2), QPixmap::fromImage(mask), QPixmap::fromImage(picture));
-    }
-    QCOMPARE(target.pixel(3, 3), qRgb(10, 220, 30));
-    QCOMPARE(target.pixel(4, 4), qRgb(10, 220, 30));
-    QCOMPARE(target.pixel(2, 2), qRgb(200, 100, 50));
-    QCOMPARE(target.pixel(5, 5), qRgb(200, 100, 50));
-    QCOMPARE(target.pixel(0, 0), qRgb(200, 100, 50));
+    QVERIFY2(iconPixels > 32 * 32 / 4, qPrintable(QString::number(iconPixels)));
+    testing::SaveScreenshot(about, "about-en");
   }
 
   void theArtworkHasTheSizesTheWindowsAreBuiltFor() {
-    QCOMPARE(LoadBitmap(kBitmapSplash).size(), QSize(336, 339));
-    QCOMPARE(LoadBitmap(kBitmapSkin).size(), QSize(292, 254));
+    QCOMPARE(BitmapSize(kBitmapSplash), QSize(336, 339));
+    QCOMPARE(BitmapSize(kBitmapSkin), QSize(292, 254));
     for (const SkinButtonLayout& button : kSkinButtons) {
       const QSize size(92, button.bottom - button.top);
       for (int id : {button.normalPicture, button.pressedPicture, button.hoverPicture}) {
-        QCOMPARE(LoadBitmap(id).size(), size);
+        QCOMPARE(BitmapSize(id), size);
       }
     }
-    QCOMPARE(LoadBitmap(kBitmapAboutIcon).size(), QSize(32, 32));
-    QCOMPARE(LoadBitmap(kBitmapAboutIconMask).size(), QSize(32, 32));
-    QVERIFY(!LoadIcon(kIconProgram).isNull());
+    QCOMPARE(BitmapSize(kBitmapAboutIcon), QSize(32, 32));
+    QCOMPARE(BitmapSize(kBitmapAboutIconMask), QSize(32, 32));
+    QVERIFY(!LoadArtwork(ArtKind::kIcon, kIconProgram).isNull());
   }
 };
 
