@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QLocalServer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -199,6 +201,36 @@ class StartupTest : public QObject {
     QVERIFY(secondPort->calls.isEmpty());  // never bound
     QVERIFY(showRequests.wait(5000));
     QVERIFY(!QFile::exists(QString::fromStdString(StorePath())));
+  }
+
+  // A copy that crashed leaves its lock file and its socket behind; the next start runs and
+  // answers later copies.
+  void whatACrashedCopyLeftIsTakenOver() {
+    const QString key = QStringLiteral("VantrelCrashTest-%1").arg(QCoreApplication::applicationPid());
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    QVERIFY(gone.waitForStarted(5000));
+    const qint64 gonePid = gone.processId();
+    QVERIFY(gone.waitForFinished(5000));
+    {
+      QFile lock(QDir(QDir::tempPath()).filePath(key + QStringLiteral(".lock")));
+      QVERIFY(lock.open(QIODevice::WriteOnly));
+      lock.write(QByteArray::number(gonePid) + "\nVantrel\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    QLocalServer leftOver;
+    QVERIFY(leftOver.listen(key));
+    const QString socketPath = leftOver.fullServerName();
+    leftOver.setSocketOptions(QLocalServer::NoOptions);
+    // Closing would remove the socket file; a crash leaves it, so copy the situation by hand.
+    QVERIFY(QFile::exists(socketPath));
+
+    SingleInstance next(key);
+    QVERIFY(next.Claim());
+    QSignalSpy shown(&next, &SingleInstance::ShowRequested);
+    SingleInstance later(key);
+    QVERIFY(!later.Claim());
+    QVERIFY(later.AskFirstToShow());
+    QVERIFY(shown.wait(5000));
   }
 
   void aMissingPortLibraryShowsMessage32AndWritesNothing_data() {
