@@ -194,11 +194,11 @@ class StartupTest : public QObject {
     auto second = std::make_unique<CVantrelApp>(Environment(kLanguageEnglish, secondPort));
     QCOMPARE(second->InitInstance(), CVantrelApp::StartResult::kAlreadyRunning);
     second->ExitInstance();
+    QVERIFY(secondPort->calls.isEmpty());  // never bound
     second.reset();
 
     QCOMPARE(boxes_->MessageNumbers(), std::vector<int>{1052});
     QCOMPARE(QString::fromStdString(MessageText(1052)), QStringLiteral("Already used for another file."));
-    QVERIFY(secondPort->calls.isEmpty());  // never bound
     QVERIFY(showRequests.wait(5000));
     QVERIFY(!QFile::exists(QString::fromStdString(StorePath())));
   }
