@@ -1,0 +1,17 @@
+#include "shell/gui/ComingLater.h"
+
+#include "shell/Language.h"
+#include "shell/MainWindow.h"
+
+namespace vantrel::gui {
+
+QString ComingLaterText(int command, int language) {
+  const auto button = SkinButtonOf(command);
+  const std::string_view name = button ? LoadString(button->toolTip + (language == kLanguageEnglish ? 1000 : 0)) : "";
+  const QString window = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  return language == kLanguageEnglish
+             ? QStringLiteral("The %1 window is coming in a later version of Vantrel.").arg(window)
+             : QStringLiteral("「%1」の画面は今後のバージョンで追加されます。").arg(window);
+}
+
+}  // namespace vantrel::gui

@@ -1,0 +1,62 @@
+#include "shell/gui/VantrelView.h"
+
+#include <QPainter>
+
+#include "shell/Language.h"
+#include "shell/MainWindow.h"
+#include "shell/gui/Pictures.h"
+#include "shell/gui/SkinButton.h"
+
+namespace vantrel::gui {
+
+CVantrelView::CVantrelView(QWidget* parent) : QWidget(parent), skin_(LoadBitmap(kBitmapSkin)) {
+  setObjectName(QStringLiteral("view"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  // The skin is the whole client area; without its picture the window keeps the skin's size.
+  setFixedSize(skin_.isNull() ? QSize(kSkinWidth, kSkinHeight) : skin_.size());
+
+  for (std::size_t i = 0; i < kSkinButtons.size(); ++i) {
+    const SkinButtonLayout& layout = kSkinButtons[i];
+    auto* button = new CSkinButton(layout, this);
+    button->SetPictures(LoadBitmap(layout.normalPicture), LoadBitmap(layout.pressedPicture),
+                        LoadBitmap(layout.hoverPicture));
+    const QString tip = QString::fromUtf8(LoadString(layout.toolTip + LanguageOffset()));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    connect(button, &CSkinButton::Clicked, this, [this](int command) { RunCommand(command); });
+    buttons_[i] = button;
+  }
+}
+
+CSkinButton* CVantrelView::Button(int command) const {
+  for (CSkinButton* button : buttons_) {
+    if (button->CommandId() == command) return button;
+  }
+  return nullptr;
+}
+
+bool CVantrelView::RunCommand(int command) {
+  CSkinButton* button = Button(command);
+  if (running_ != 0) {
+    // A release over a button leaves it pressed for its command; this one will not run.
+    if (button != nullptr && button != Button(running_)) button->SetNormalLook();
+    return false;
+  }
+  running_ = command;
+  if (button != nullptr) button->SetPressedLook();
+  if (handler_) handler_(command);
+  if (button != nullptr) button->SetNormalLook();
+  running_ = 0;
+  return true;
+}
+
+void CVantrelView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (skin_.isNull()) {
+    painter.fillRect(rect(), Qt::black);
+  } else {
+    painter.drawPixmap(0, 0, skin_);
+  }
+}
+
+}  // namespace vantrel::gui
