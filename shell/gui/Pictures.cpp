@@ -8,6 +8,8 @@ QPixmap LoadBitmap(int id) { return QPixmap(QStringLiteral(":/bitmaps/%1.png").a
 
 QIcon LoadIcon(int id) { return QIcon(QStringLiteral(":/icons/%1.png").arg(id)); }
 
+QImage LoadBitmapImage(int id) { return QImage(QStringLiteral(":/bitmaps/%1.png").arg(id)); }
+
 void DrawThroughMask(QPainter& painter, QPoint at, const QPixmap& mask, const QPixmap& picture) {
   const QPainter::CompositionMode previous = painter.compositionMode();
   painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);

@@ -13,6 +13,8 @@ namespace vantrel::gui {
 // A null pixmap when the resources lack the picture.
 QPixmap LoadBitmap(int id);
 QIcon LoadIcon(int id);
+// The bitmap as an image, keeping an indexed bitmap's colour table; null when missing.
+QImage LoadBitmapImage(int id);
 
 // Draws `picture` over what is already there without its black surroundings: `mask` (white
 // where the background shows, black where the picture goes) ANDed with the destination, then

@@ -13,7 +13,7 @@
 #include "protocol/gui/ProgressDialog.h"
 #include "protocol/gui/WaitDialog.h"
 #include "shell/Language.h"
-#include "shell/gui/Artwork.h"
+#include "shell/gui/Pictures.h"
 #include "shell/gui/QtUserInterface.h"
 #include "tests/support/Screenshot.h"
 
@@ -76,7 +76,7 @@ class ProgressDialogTest : public QObject {
   }
   void theBarIsPaintedForThePercentage() {
     QFETCH(int, percent);
-    if (LoadArtwork(ArtKind::kBitmap, 195).isNull()) QSKIP("the program has no bar picture");
+    if (LoadBitmap(195).isNull()) QSKIP("the program has no bar picture");
     CProgressDlg dialog;
     QVERIFY(dialog.Create(kProgressConvert));
     dialog.SetPosition(0);
