@@ -85,7 +85,7 @@ class ProgressDialogTest : public QObject {
     QCOMPARE(dialog.Percent(), percent);
     QCOMPARE(dialog.findChild<QProgressBar*>("1003")->value(), percent);
     const QImage drawn = dialog.grab().toImage();
-    ::vantrel::testing::SaveScreenshot(dialog, QStringLiteral("progress-%1").arg(percent));
+    if (percent == 50) ::vantrel::testing::SaveScreenshot(dialog, QStringLiteral("progress-en"));
     dialog.Destroy();
 
     // The bar covers its rectangle and nothing beside it.
