@@ -11,8 +11,9 @@
 #include <utility>
 
 #include "shell/Language.h"
-#include "shell/gui/Artwork.h"
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/DialogFont.h"
+#include "shell/gui/Pictures.h"
+#include "shell/gui/Texts.h"
 
 namespace vantrel::gui {
 
@@ -60,7 +61,7 @@ CProgressDlg::CProgressDlg(QWidget* owner)
       givenOwner_(owner) {
   // Template 102 gives the controls; the window then takes its size in pixels around the
   // pictures.
-  const DialogUnits units(font());
+  const DialogUnits units;
   setFixedSize(kClientSize);
 
   cancel_ = new QPushButton(this);
@@ -93,8 +94,8 @@ bool CProgressDlg::Create(int mode) {
   mode_ = mode;
   percent_ = 0;
   cancelRequested_ = false;
-  activity_ = LoadArtwork(ArtKind::kBitmap, ActivityBitmap(mode));
-  bar_ = LoadArtwork(ArtKind::kBitmap, kBitmapBar);
+  activity_ = LoadBitmap(ActivityBitmap(mode));
+  bar_ = LoadBitmap(kBitmapBar);
   owner_.Disable(owner);
 
   setWindowTitle(LoadQString(kStringProgramName));

@@ -7,7 +7,8 @@
 #include <QProgressBar>
 #include <QWindow>
 
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/DialogFont.h"
+#include "shell/gui/Texts.h"
 
 namespace vantrel::gui {
 
@@ -21,7 +22,7 @@ constexpr int kStringProgramName = 1000;
 CWaitDlg::CWaitDlg(QWidget* owner)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       givenOwner_(owner) {
-  const DialogUnits units(font());
+  const DialogUnits units;
   setFixedSize(units.Size(kWidth, kHeight));
 
   text_ = new QLabel(this);

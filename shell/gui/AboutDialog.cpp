@@ -7,7 +7,7 @@
 #include "shell/Language.h"
 #include "shell/MainWindow.h"
 #include "browse/gui/BitmapDrawing.h"
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/DialogFont.h"
 
 namespace vantrel::gui {
 namespace {

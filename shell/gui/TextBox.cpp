@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/Texts.h"
 #include "shell/gui/OwnerWindow.h"
 
 namespace vantrel::gui {

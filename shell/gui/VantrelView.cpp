@@ -5,7 +5,7 @@
 #include "browse/gui/BitmapDrawing.h"
 #include "shell/Language.h"
 #include "shell/MainWindow.h"
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/Texts.h"
 #include "shell/gui/SkinButton.h"
 
 namespace vantrel::gui {

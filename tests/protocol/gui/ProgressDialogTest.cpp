@@ -13,7 +13,7 @@
 #include "protocol/gui/ProgressDialog.h"
 #include "protocol/gui/WaitDialog.h"
 #include "shell/Language.h"
-#include "shell/gui/Artwork.h"
+#include "shell/gui/Pictures.h"
 #include "shell/gui/QtUserInterface.h"
 #include "tests/support/Screenshot.h"
 
@@ -76,7 +76,7 @@ class ProgressDialogTest : public QObject {
   }
   void theBarIsPaintedForThePercentage() {
     QFETCH(int, percent);
-    if (LoadArtwork(ArtKind::kBitmap, 195).isNull()) QSKIP("the program has no bar picture");
+    if (LoadBitmap(195).isNull()) QSKIP("the program has no bar picture");
     CProgressDlg dialog;
     QVERIFY(dialog.Create(kProgressConvert));
     dialog.SetPosition(0);
@@ -85,7 +85,7 @@ class ProgressDialogTest : public QObject {
     QCOMPARE(dialog.Percent(), percent);
     QCOMPARE(dialog.findChild<QProgressBar*>("1003")->value(), percent);
     const QImage drawn = dialog.grab().toImage();
-    ::vantrel::testing::SaveScreenshot(dialog, QStringLiteral("progress-%1").arg(percent));
+    if (percent == 50) ::vantrel::testing::SaveScreenshot(dialog, QStringLiteral("progress-en"));
     dialog.Destroy();
 
     // The bar covers its rectangle and nothing beside it.

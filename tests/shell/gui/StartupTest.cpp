@@ -23,8 +23,8 @@
 #include "shell/Settings.h"
 #include "shell/gui/AboutDialog.h"
 #include "browse/gui/BitmapDrawing.h"
-#include "shell/gui/Artwork.h"
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/DialogFont.h"
+#include "shell/gui/Pictures.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/Manual.h"
 #include "shell/gui/SingleInstance.h"
@@ -357,6 +357,8 @@ class StartupTest : public QObject {
     QFETCH(int, language);
     QFETCH(QString, title);
     QFETCH(QString, name);
+    SetLanguage(language);
+    MakeDialogFont();
     CAboutDlg about(language);
     QCOMPARE(about.windowTitle(), title);
     QCOMPARE(about.objectName(), name);
@@ -401,7 +403,7 @@ class StartupTest : public QObject {
     }
     QCOMPARE(BitmapSize(kBitmapAboutIcon), QSize(32, 32));
     QCOMPARE(BitmapSize(kBitmapAboutIconMask), QSize(32, 32));
-    QVERIFY(!LoadArtwork(ArtKind::kIcon, kIconProgram).isNull());
+    QVERIFY(!LoadIcon(kIconProgram).isNull());
   }
 };
 
