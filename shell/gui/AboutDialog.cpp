@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "browse/gui/BitmapDrawing.h"
 #include "shell/Language.h"
 #include "shell/MainWindow.h"
-#include "browse/gui/BitmapDrawing.h"
 #include "shell/gui/DialogFont.h"
 
 namespace vantrel::gui {

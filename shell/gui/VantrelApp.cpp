@@ -10,12 +10,12 @@
 #include "shell/gui/AboutDialog.h"
 #include "shell/gui/ComingLater.h"
 #include "shell/gui/DialogFont.h"
-#include "shell/gui/Texts.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/QtUserInterface.h"
 #include "shell/gui/SingleInstance.h"
 #include "shell/gui/SplashDialog.h"
 #include "shell/gui/TextBox.h"
+#include "shell/gui/Texts.h"
 #include "shell/gui/VantrelView.h"
 
 namespace vantrel::gui {
