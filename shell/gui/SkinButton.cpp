@@ -13,7 +13,8 @@ CSkinButton::CSkinButton(const SkinButtonLayout& layout, QWidget* parent)
   setGeometry(layout.left, layout.top, layout.right - layout.left, layout.bottom - layout.top);
   // Hover needs moves without a button held.
   setMouseTracking(true);
-  setAttribute(Qt::WA_OpaquePaintEvent);
+  // Not opaque: the pictures are a pixel narrower than some buttons' rectangles, and the skin
+  // beneath shows in that column.
   setFocusPolicy(Qt::NoFocus);
 }
 

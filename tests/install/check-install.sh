@@ -43,6 +43,27 @@ devices=$(cd / && "$prefix/bin/vantrel-cli" devices 2>&1) || fail "vantrel-cli d
 grep -q "Install Check" <<<"$devices" || fail "the installed tool does not list the stand-in: $devices"
 kill "$instrument" 2>/dev/null; wait "$instrument" 2>/dev/null
 
+# The installed program, started through its link: its main window (as wide as its picture)
+# appears only when it found its library; without it the program ends after a message box.
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
+  echo "xvfb-run or xdotool missing: the installed program's window is not checked"
+else
+  # A temporary folder of its own keeps its one-copy lock apart from other tests' programs.
+  window=$(TMPDIR=$work VANTREL_INSTALLED=$prefix/bin/Vantrel xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    "$VANTREL_INSTALLED" >/dev/null 2>&1 &
+    program=$!
+    deadline=$((SECONDS + 30))
+    while [ $SECONDS -lt $deadline ] && kill -0 $program 2>/dev/null; do
+      for id in $(xdotool search --all --onlyvisible --pid $program --name . 2>/dev/null); do
+        size=$(xdotool getwindowgeometry "$id" | sed -n "s/.*Geometry: //p")
+        case $size in 292x*) echo "$size"; kill $program; exit 0 ;; esac
+      done
+      sleep 0.1
+    done
+    kill $program 2>/dev/null' 2>/dev/null)
+  [ -n "$window" ] || fail "the installed program showed no main window"
+  echo "installed program's main window: $window"
+fi
 rm -rf "$work"
 
 if [ "$failures" -ne 0 ]; then
