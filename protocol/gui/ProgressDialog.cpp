@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -89,7 +88,7 @@ CProgressDlg::CProgressDlg(QWidget* owner)
 CProgressDlg::~CProgressDlg() { owner_.Release(); }
 
 bool CProgressDlg::Create(int mode) {
-  if (QCoreApplication::instance() == nullptr) return false;
+  if (!CanShowWindows()) return false;
   QWidget* owner = FindOwnerWindow(givenOwner_);
   mode_ = mode;
   percent_ = 0;
@@ -104,10 +103,7 @@ bool CProgressDlg::Create(int mode) {
   cancel_->setAccessibleName(cancel_->text());
   progress_->setValue(0);
 
-  winId();
-  if (owner != nullptr && owner->windowHandle() != nullptr && windowHandle() != nullptr) {
-    windowHandle()->setTransientParent(owner->windowHandle());
-  }
+  StackOver(*this, owner);
   show();
   return true;
 }
