@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "shell/Language.h"
 #include "shell/gui/DialogFont.h"
 #include "shell/gui/Pictures.h"
 #include "shell/gui/Texts.h"
@@ -98,8 +97,7 @@ bool CProgressDlg::Create(int mode) {
   owner_.Disable(owner);
 
   setWindowTitle(LoadQString(kStringProgramName));
-  // The Japanese caption is the template's own; only English changes it.
-  cancel_->setText(IsEnglish() ? LoadQString(kStringCancel) : QStringLiteral("ｷｬﾝｾﾙ"));
+  cancel_->setText(LoadQString(kStringCancel));
   cancel_->setAccessibleName(cancel_->text());
   progress_->setValue(0);
 
