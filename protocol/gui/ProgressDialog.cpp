@@ -5,12 +5,10 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QWindow>
 
 #include <algorithm>
 #include <utility>
 
-#include "shell/Language.h"
 #include "shell/gui/DialogFont.h"
 #include "shell/gui/Pictures.h"
 #include "shell/gui/Texts.h"
@@ -89,7 +87,7 @@ CProgressDlg::CProgressDlg(QWidget* owner)
 CProgressDlg::~CProgressDlg() { owner_.Release(); }
 
 bool CProgressDlg::Create(int mode) {
-  if (QCoreApplication::instance() == nullptr) return false;
+  if (!CanShowWindows()) return false;
   QWidget* owner = FindOwnerWindow(givenOwner_);
   mode_ = mode;
   percent_ = 0;
@@ -99,15 +97,11 @@ bool CProgressDlg::Create(int mode) {
   owner_.Disable(owner);
 
   setWindowTitle(LoadQString(kStringProgramName));
-  // The Japanese caption is the template's own; only English changes it.
-  cancel_->setText(IsEnglish() ? LoadQString(kStringCancel) : QStringLiteral("ｷｬﾝｾﾙ"));
+  cancel_->setText(LoadQString(kStringCancel));
   cancel_->setAccessibleName(cancel_->text());
   progress_->setValue(0);
 
-  winId();
-  if (owner != nullptr && owner->windowHandle() != nullptr && windowHandle() != nullptr) {
-    windowHandle()->setTransientParent(owner->windowHandle());
-  }
+  StackOver(*this, owner);
   show();
   return true;
 }

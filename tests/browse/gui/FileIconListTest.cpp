@@ -2,6 +2,7 @@
 // with their fallback, and the drawing styles.
 
 #include <QApplication>
+#include <QDir>
 #include <QPainter>
 #include <QtTest>
 
@@ -179,6 +180,34 @@ class FileIconListTest : public QObject {
     QCOMPARE(Drawn(list, midi, 2), empty);
     QCOMPARE(Drawn(list, list.Count(), kDrawNormal), empty);
     QCOMPARE(Drawn(list, -1, kDrawNormal), empty);
+  }
+
+  void shortcutsShowTheirTargetsIconUnderTheOverlay() {
+    FileTypes types;
+    CFileIconList list(types.Lookup());
+    list.Create();
+    const auto drawn = [&](auto draw) {
+      QImage target(16, 16, QImage::Format_ARGB32);
+      target.fill(Qt::white);
+      QPainter painter(&target);
+      draw(painter);
+      return target;
+    };
+    const QImage folder = drawn([&](QPainter& painter) {
+      list.DrawShortcutIcon(painter, QDir::tempPath(), QPoint(0, 0), kDrawNormal);
+    });
+    QCOMPARE(folder, drawn([&](QPainter& painter) {
+      list.DrawSlot(painter, kSlotFolder, QPoint(0, 0), kDrawNormal);
+      list.DrawSlot(painter, kSlotShortcut, QPoint(0, 0), kDrawNormal);
+    }));
+    const QImage song = drawn([&](QPainter& painter) {
+      list.DrawShortcutIcon(painter, QStringLiteral("/nowhere/SONG.MID"), QPoint(0, 0), kDrawNormal);
+    });
+    QCOMPARE(song, drawn([&](QPainter& painter) {
+      list.DrawSlot(painter, list.Slot(QStringLiteral("a.mid")), QPoint(0, 0), kDrawNormal);
+      list.DrawSlot(painter, kSlotShortcut, QPoint(0, 0), kDrawNormal);
+    }));
+    QVERIFY(song != folder);
   }
 
   void theSharedListIsTheLatestStillAlive() {

@@ -3,6 +3,7 @@
 // they exist.
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
@@ -136,6 +137,24 @@ class ProgressDialogTest : public QObject {
     QCoreApplication::postEvent(cancel, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(5, 5),
                                                         cancel->mapToGlobal(QPointF(5, 5)),
                                                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QVERIFY(dialog.CancelRequested());
+    dialog.Destroy();
+  }
+
+  void cancelCanBePressedWhileAModalWindowIsOpen() {
+    // A batch started from a modal dialog: the progress window must not be blocked by it.
+    QMainWindow main;
+    main.show();
+    QDialog modal(&main);
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&modal));
+    CProgressDlg dialog;
+    QVERIFY(dialog.Create(kProgressTransmit));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // Through the window system, where a blocked window drops the click.
+    const QPoint centre = CProgressDlg::kCancelPlace.center();
+    QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
     QVERIFY(dialog.CancelRequested());
     dialog.Destroy();
   }
