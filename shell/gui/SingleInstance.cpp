@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QLocalSocket>
+#include <QStandardPaths>
 
 namespace vantrel::gui {
 namespace {
@@ -18,7 +19,13 @@ SingleInstance::SingleInstance(QString key, QObject* parent) : QObject(parent), 
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::DefaultKey() { return QStringLiteral("Vantrel-%1").arg(::getuid()); }
+QString SingleInstance::DefaultKey() {
+  // In the user's own runtime folder, which nobody else may write: in a shared temporary
+  // folder another user could leave a lock that keeps this user's program from starting.
+  const QString name = QStringLiteral("Vantrel-%1").arg(::getuid());
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
 
 bool SingleInstance::Claim() {
   auto lock = std::make_unique<QLockFile>(QDir(QDir::tempPath()).filePath(key_ + QStringLiteral(".lock")));
