@@ -49,7 +49,8 @@ if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
   echo "xvfb-run or xdotool missing: the installed program's window is not checked"
 else
   # A temporary folder of its own keeps its one-copy lock apart from other tests' programs.
-  window=$(TMPDIR=$work VANTREL_INSTALLED=$prefix/bin/Vantrel xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  # On the X server, whatever platform the tests around it use.
+  window=$(QT_QPA_PLATFORM=xcb TMPDIR=$work VANTREL_INSTALLED=$prefix/bin/Vantrel xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     "$VANTREL_INSTALLED" >/dev/null 2>&1 &
     program=$!
     deadline=$((SECONDS + 30))
