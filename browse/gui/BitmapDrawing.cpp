@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "shell/gui/Artwork.h"
+#include "shell/gui/Pictures.h"
 
 namespace vantrel::gui {
 
@@ -33,7 +33,7 @@ QPainter::CompositionMode ModeOf(RasterOp operation) {
 }  // namespace
 
 bool CreateSharedPalette() {
-  const QList<QRgb> table = LoadArtworkImage(ArtKind::kBitmap, kBitmapPalette).colorTable();
+  const QList<QRgb> table = LoadBitmapImage(kBitmapPalette).colorTable();
   QList<QRgb>& palette = Palette();
   palette.fill(qRgb(0, 0, 0), kPaletteSize);
   for (qsizetype i = 0; i < table.size() && i < kPaletteSize; ++i) palette[i] = table[i] | 0xff000000u;
@@ -45,7 +45,7 @@ void FreeSharedPalette() { Palette().fill(qRgb(0, 0, 0), kPaletteSize); }
 const QList<QRgb>& SharedPalette() { return Palette(); }
 
 void DrawBitmap(QPainter& painter, int id, QPoint point, RasterOp operation) {
-  const QPixmap bitmap = LoadArtwork(ArtKind::kBitmap, id);
+  const QPixmap bitmap = LoadBitmap(id);
   if (bitmap.isNull()) return;
   const QPainter::CompositionMode previous = painter.compositionMode();
   painter.setCompositionMode(ModeOf(operation));
@@ -53,6 +53,6 @@ void DrawBitmap(QPainter& painter, int id, QPoint point, RasterOp operation) {
   painter.setCompositionMode(previous);
 }
 
-QSize BitmapSize(int id) { return LoadArtwork(ArtKind::kBitmap, id).size(); }
+QSize BitmapSize(int id) { return LoadBitmap(id).size(); }
 
 }  // namespace vantrel::gui

@@ -9,8 +9,8 @@
 #include <array>
 
 #include "browse/ExtensionKey.h"
-#include "shell/gui/Artwork.h"
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/Pictures.h"
+#include "shell/gui/Texts.h"
 
 namespace vantrel::gui {
 
@@ -112,11 +112,11 @@ void CFileIconList::Create() {
   for (const FixedIcon& fixed : kFixedIcons) {
     QPixmap icon;
     if (*fixed.themeName != '\0') icon = SmallIcon(QIcon::fromTheme(QString::fromLatin1(fixed.themeName)));
-    if (icon.isNull()) icon = ToIconSize(LoadArtwork(ArtKind::kIcon, fixed.ownIcon));
+    if (icon.isNull()) icon = ToIconSize(LoadIcon(fixed.ownIcon).pixmap(kIconSize, kIconSize));
     Append(icon.isNull() ? BlankIcon() : icon);
   }
   defaultTypeName_ = LoadQString(kStringFile);
-  selectionPattern_ = LoadArtworkImage(ArtKind::kBitmap, kBitmapSelectionPattern);
+  selectionPattern_ = LoadBitmapImage(kBitmapSelectionPattern);
 }
 
 int CFileIconList::Append(const QPixmap& icon) {

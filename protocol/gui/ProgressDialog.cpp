@@ -5,14 +5,13 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QWindow>
 
 #include <algorithm>
 #include <utility>
 
-#include "shell/Language.h"
-#include "shell/gui/Artwork.h"
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/DialogFont.h"
+#include "shell/gui/Pictures.h"
+#include "shell/gui/Texts.h"
 
 namespace vantrel::gui {
 
@@ -60,7 +59,7 @@ CProgressDlg::CProgressDlg(QWidget* owner)
       givenOwner_(owner) {
   // Template 102 gives the controls; the window then takes its size in pixels around the
   // pictures.
-  const DialogUnits units(font());
+  const DialogUnits units;
   setFixedSize(kClientSize);
 
   cancel_ = new QPushButton(this);
@@ -88,25 +87,21 @@ CProgressDlg::CProgressDlg(QWidget* owner)
 CProgressDlg::~CProgressDlg() { owner_.Release(); }
 
 bool CProgressDlg::Create(int mode) {
-  if (QCoreApplication::instance() == nullptr) return false;
+  if (!CanShowWindows()) return false;
   QWidget* owner = FindOwnerWindow(givenOwner_);
   mode_ = mode;
   percent_ = 0;
   cancelRequested_ = false;
-  activity_ = LoadArtwork(ArtKind::kBitmap, ActivityBitmap(mode));
-  bar_ = LoadArtwork(ArtKind::kBitmap, kBitmapBar);
+  activity_ = LoadBitmap(ActivityBitmap(mode));
+  bar_ = LoadBitmap(kBitmapBar);
   owner_.Disable(owner);
 
   setWindowTitle(LoadQString(kStringProgramName));
-  // The Japanese caption is the template's own; only English changes it.
-  cancel_->setText(IsEnglish() ? LoadQString(kStringCancel) : QStringLiteral("ｷｬﾝｾﾙ"));
+  cancel_->setText(LoadQString(kStringCancel));
   cancel_->setAccessibleName(cancel_->text());
   progress_->setValue(0);
 
-  winId();
-  if (owner != nullptr && owner->windowHandle() != nullptr && windowHandle() != nullptr) {
-    windowHandle()->setTransientParent(owner->windowHandle());
-  }
+  StackOver(*this, owner);
   show();
   return true;
 }

@@ -5,9 +5,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
-#include <QWindow>
 
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/DialogFont.h"
+#include "shell/gui/Texts.h"
 
 namespace vantrel::gui {
 
@@ -21,7 +21,7 @@ constexpr int kStringProgramName = 1000;
 CWaitDlg::CWaitDlg(QWidget* owner)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       givenOwner_(owner) {
-  const DialogUnits units(font());
+  const DialogUnits units;
   setFixedSize(units.Size(kWidth, kHeight));
 
   text_ = new QLabel(this);
@@ -44,16 +44,13 @@ CWaitDlg::CWaitDlg(QWidget* owner)
 CWaitDlg::~CWaitDlg() { owner_.Release(); }
 
 bool CWaitDlg::Create() {
-  if (QCoreApplication::instance() == nullptr) return false;
+  if (!CanShowWindows()) return false;
   QWidget* owner = FindOwnerWindow(givenOwner_);
   owner_.Disable(owner);
   setWindowTitle(LoadQString(kStringProgramName));
   progress_->setValue(0);
-  // Stacked over its owner without being its child (see OwnerWindow.h).
-  winId();
-  if (owner != nullptr && owner->windowHandle() != nullptr && windowHandle() != nullptr) {
-    windowHandle()->setTransientParent(owner->windowHandle());
-  }
+  // Over its owner without being its child (see OwnerWindow.h).
+  StackOver(*this, owner);
   show();
   return true;
 }

@@ -4,10 +4,10 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "browse/gui/BitmapDrawing.h"
 #include "shell/Language.h"
 #include "shell/MainWindow.h"
-#include "browse/gui/BitmapDrawing.h"
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/DialogFont.h"
 
 namespace vantrel::gui {
 namespace {

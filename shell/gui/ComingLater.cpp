@@ -2,7 +2,7 @@
 
 #include "shell/Language.h"
 #include "shell/MainWindow.h"
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/Texts.h"
 
 namespace vantrel::gui {
 

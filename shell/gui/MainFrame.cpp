@@ -8,8 +8,8 @@
 #include "shell/Language.h"
 #include "shell/MainWindow.h"
 #include "shell/Menus.h"
-#include "shell/gui/Artwork.h"
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/Pictures.h"
+#include "shell/gui/Texts.h"
 #include "shell/gui/VantrelView.h"
 
 namespace vantrel::gui {
@@ -20,7 +20,7 @@ CMainFrame::CMainFrame(int language, QWidget* parent) : QMainWindow(parent) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setWindowTitle(ToQString(LoadString(1000 + (language == kLanguageEnglish ? 1000 : 0))));
-  setWindowIcon(QIcon(LoadArtwork(ArtKind::kIcon, kIconProgram)));
+  setWindowIcon(LoadIcon(kIconProgram));
 
   view_ = new CVantrelView(this);
   setCentralWidget(view_);

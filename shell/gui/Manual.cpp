@@ -27,8 +27,9 @@ QString ManualProblemText(ManualOutcome outcome, const QString& path, int langua
                        : QStringLiteral("The manual cannot be found.\n%1"))
           .arg(path);
     case ManualOutcome::kNoViewer:
-      return (japanese ? QStringLiteral("マニュアルを開けません。PDFファイルを表示するアプリケーションがありません。\n%1")
-                       : QStringLiteral("The manual could not be opened. No application to show PDF files was found.\n%1"))
+      return (japanese
+                  ? QStringLiteral("マニュアルを開けません。PDFファイルを表示するアプリケーションがありません。\n%1")
+                  : QStringLiteral("The manual could not be opened. No application to show PDF files was found.\n%1"))
           .arg(path);
   }
   return {};

@@ -5,7 +5,7 @@
 
 #include "shell/Language.h"
 #include "shell/UserInterface.h"
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/Texts.h"
 #include "shell/gui/OverwriteDialog.h"
 
 namespace vantrel::gui {

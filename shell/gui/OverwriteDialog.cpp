@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "shell/UserInterface.h"
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/DialogFont.h"
 
 namespace vantrel::gui {
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QWindow>
 
 namespace vantrel::gui {
 
@@ -18,6 +19,17 @@ QWidget* UsableParent(QWidget* preferred) {
   if (preferred == nullptr) return nullptr;
   QWidget* window = preferred->window();
   return window->isEnabled() ? window : nullptr;
+}
+
+bool CanShowWindows() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+void StackOver(QWidget& window, QWidget* owner) {
+  QWidget* modal = QApplication::activeModalWidget();
+  QWidget* below = modal != nullptr && modal != &window ? modal : owner;
+  window.winId();
+  if (below != nullptr && below->window()->windowHandle() != nullptr && window.windowHandle() != nullptr) {
+    window.windowHandle()->setTransientParent(below->window()->windowHandle());
+  }
 }
 
 void OwnerDisabler::Disable(QWidget* owner) {

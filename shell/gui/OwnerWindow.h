@@ -19,6 +19,13 @@ QWidget* FindOwnerWindow(QWidget* given);
 // not be answered.
 QWidget* UsableParent(QWidget* preferred);
 
+// Whether this process can show windows at all (it runs a QApplication).
+bool CanShowWindows();
+
+// Stacks the top-level `window` over `owner`, or over the modal window on top when one is
+// shown, so that the modal window does not keep the user from `window`.
+void StackOver(QWidget& window, QWidget* owner);
+
 // Disables the owner when it is enabled and enables it again on Release, only if it did the
 // disabling.
 class OwnerDisabler {

@@ -1,10 +1,16 @@
 #include "shell/gui/QtUserInterface.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QThread>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,24 +37,41 @@ int UnansweredResult(int number) {
 
 }  // namespace
 
-// What a thread waiting for an answer shares with the window thread. Held by shared pointer
-// so that a waiting thread outlives neither it nor the user interface's destruction.
+// What other threads hand to the window thread: the messages they wait for and the changes of
+// the busy cursor they asked for. Everything passes under the one mutex; the event counter only
+// wakes the window thread, whose event loop watches it. Held by shared pointer, so that a
+// waiting thread keeps it (and the counter's descriptor) alive after the user interface is gone.
 struct QtUserInterface::Gate {
-  struct Pending {
+  struct Request {
     int number = 0;
+    std::optional<std::string> argument;
     std::optional<int> answer;
   };
 
   std::mutex mutex;
   std::condition_variable answered;
   bool closed = false;
-  std::vector<std::shared_ptr<Pending>> pending;
+  std::deque<std::shared_ptr<Request>> waiting;  // not shown yet
+  std::vector<std::shared_ptr<Request>> open;    // not answered yet (waiting or shown)
+  int cursorChange = 0;
+  const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
-  void Answer(const std::shared_ptr<Pending>& request, int result) {
+  ~Gate() {
+    if (wake >= 0) ::close(wake);
+  }
+
+  // Called locked.
+  void Wake() const {
+    const std::uint64_t one = 1;
+    // Cannot block, and a full counter already wakes the reader.
+    [[maybe_unused]] const ssize_t written = ::write(wake, &one, sizeof one);
+  }
+
+  void Answer(const std::shared_ptr<Request>& request, int result) {
     {
       std::lock_guard lock(mutex);
       if (!request->answer) request->answer = result;
-      std::erase(pending, request);
+      std::erase(open, request);
     }
     answered.notify_all();
   }
@@ -57,10 +80,11 @@ struct QtUserInterface::Gate {
     {
       std::lock_guard lock(mutex);
       closed = true;
-      for (const auto& request : pending) {
+      for (const auto& request : open) {
         if (!request->answer) request->answer = UnansweredResult(request->number);
       }
-      pending.clear();
+      open.clear();
+      waiting.clear();
     }
     answered.notify_all();
   }
@@ -72,18 +96,48 @@ QtUserInterface::QtUserInterface(QWidget* owner)
       progress_(std::make_unique<CProgressDlg>(owner)),
       gate_(std::make_shared<Gate>()),
       face_{*this, *wait_, *progress_, *this} {
-  // After the event loop has ended no queued box would ever be shown.
-  if (QCoreApplication::instance() != nullptr) {
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-            [gate = gate_] { gate->Close(); });
+  if (QCoreApplication::instance() == nullptr || gate_->wake < 0) {
+    // Nobody could ever show another thread's message.
+    gate_->Close();
+    return;
   }
+  wakeNotifier_ = std::make_unique<QSocketNotifier>(gate_->wake, QSocketNotifier::Read);
+  connect(wakeNotifier_.get(), &QSocketNotifier::activated, this, [this] { HandleOtherThreads(); });
+  // After the event loop has ended no box for another thread would ever be shown.
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+          [gate = gate_] { gate->Close(); });
 }
 
 QtUserInterface::~QtUserInterface() {
   gate_->Close();
+  wakeNotifier_.reset();
   wait_->Destroy();
   progress_->Destroy();
   while (busyDepth_ > 0) ChangeCursorDepth(-1);
+}
+
+void QtUserInterface::HandleOtherThreads() {
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t read = ::read(gate_->wake, &count, sizeof count);
+  for (;;) {
+    std::shared_ptr<Gate::Request> request;
+    int cursorChange = 0;
+    {
+      std::lock_guard lock(gate_->mutex);
+      cursorChange = std::exchange(gate_->cursorChange, 0);
+      if (!gate_->waiting.empty()) {
+        request = gate_->waiting.front();
+        gate_->waiting.pop_front();
+      }
+    }
+    for (; cursorChange > 0; --cursorChange) ChangeCursorDepth(+1);
+    for (; cursorChange < 0; ++cursorChange) ChangeCursorDepth(-1);
+    if (request == nullptr) return;
+    // A box runs its own event loop, in which this may run again for the next request.
+    const std::optional<std::string_view> argument =
+        request->argument ? std::optional<std::string_view>(*request->argument) : std::nullopt;
+    gate_->Answer(request, ShowOnWindowThread(request->number, argument));
+  }
 }
 
 int QtUserInterface::ShowOnWindowThread(int number, std::optional<std::string_view> argument) {
@@ -92,35 +146,17 @@ int QtUserInterface::ShowOnWindowThread(int number, std::optional<std::string_vi
 
 int QtUserInterface::ShowMessage(int number, std::optional<std::string_view> argument) {
   if (OnWindowThread()) return ShowOnWindowThread(number, argument);
-  if (QCoreApplication::instance() == nullptr) return UnansweredResult(number);
 
   const std::shared_ptr<Gate> gate = gate_;
-  auto request = std::make_shared<Gate::Pending>();
+  auto request = std::make_shared<Gate::Request>();
   request->number = number;
   // The text is the caller's until this returns; the window thread gets its own copy.
-  std::optional<std::string> copy;
-  if (argument) copy.emplace(*argument);
-  {
-    // Posted under the lock, so that a Close on the window thread either comes first and is
-    // seen here, or finds this request to release.
-    std::lock_guard lock(gate->mutex);
-    if (gate->closed) return UnansweredResult(number);
-    gate->pending.push_back(request);
-    QMetaObject::invokeMethod(
-        this,
-        [this, gate, request, number, copy] {
-          {
-            std::lock_guard lock(gate->mutex);
-            if (request->answer) return;
-          }
-          const std::optional<std::string_view> text =
-              copy ? std::optional<std::string_view>(*copy) : std::nullopt;
-          gate->Answer(request, ShowOnWindowThread(number, text));
-        },
-        Qt::QueuedConnection);
-  }
-
+  if (argument) request->argument.emplace(*argument);
   std::unique_lock lock(gate->mutex);
+  if (gate->closed) return UnansweredResult(number);
+  gate->waiting.push_back(request);
+  gate->open.push_back(request);
+  gate->Wake();
   gate->answered.wait(lock, [&] { return request->answer.has_value(); });
   return *request->answer;
 }
@@ -135,20 +171,19 @@ void QtUserInterface::ChangeCursorDepth(int change) {
   }
 }
 
-void QtUserInterface::Begin() {
+void QtUserInterface::ChangeCursorFromAnyThread(int change) {
   if (OnWindowThread()) {
-    ChangeCursorDepth(+1);
-  } else if (QCoreApplication::instance() != nullptr) {
-    QMetaObject::invokeMethod(this, [this] { ChangeCursorDepth(+1); }, Qt::QueuedConnection);
+    ChangeCursorDepth(change);
+    return;
   }
+  std::lock_guard lock(gate_->mutex);
+  if (gate_->closed) return;
+  gate_->cursorChange += change;
+  gate_->Wake();
 }
 
-void QtUserInterface::End() {
-  if (OnWindowThread()) {
-    ChangeCursorDepth(-1);
-  } else if (QCoreApplication::instance() != nullptr) {
-    QMetaObject::invokeMethod(this, [this] { ChangeCursorDepth(-1); }, Qt::QueuedConnection);
-  }
-}
+void QtUserInterface::Begin() { ChangeCursorFromAnyThread(+1); }
+
+void QtUserInterface::End() { ChangeCursorFromAnyThread(-1); }
 
 }  // namespace vantrel::gui

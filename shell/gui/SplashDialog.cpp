@@ -4,8 +4,8 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "shell/MainWindow.h"
 #include "browse/gui/BitmapDrawing.h"
+#include "shell/MainWindow.h"
 
 namespace vantrel::gui {
 

@@ -2,8 +2,8 @@
 
 #include <QMessageBox>
 
-#include "shell/gui/DialogUnits.h"
 #include "shell/gui/OwnerWindow.h"
+#include "shell/gui/Texts.h"
 
 namespace vantrel::gui {
 

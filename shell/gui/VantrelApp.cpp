@@ -9,12 +9,13 @@
 #include "shell/Menus.h"
 #include "shell/gui/AboutDialog.h"
 #include "shell/gui/ComingLater.h"
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/DialogFont.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/QtUserInterface.h"
 #include "shell/gui/SingleInstance.h"
 #include "shell/gui/SplashDialog.h"
 #include "shell/gui/TextBox.h"
+#include "shell/gui/Texts.h"
 #include "shell/gui/VantrelView.h"
 
 namespace vantrel::gui {
@@ -97,7 +98,7 @@ CVantrelApp::StartResult CVantrelApp::InitInstance() {
     splash.exec();
   }
 
-  DialogFont();  // made here, in the chosen language, for every dialog after
+  MakeDialogFont();
 
   frame_ = std::make_unique<CMainFrame>(LanguageIndex());
   frame_->View()->SetCommandHandler([this](int command) { OnCommand(command); });

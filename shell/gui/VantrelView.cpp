@@ -5,8 +5,8 @@
 #include "browse/gui/BitmapDrawing.h"
 #include "shell/Language.h"
 #include "shell/MainWindow.h"
-#include "shell/gui/DialogUnits.h"
 #include "shell/gui/SkinButton.h"
+#include "shell/gui/Texts.h"
 
 namespace vantrel::gui {
 

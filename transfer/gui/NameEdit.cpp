@@ -4,7 +4,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/DialogFont.h"
 
 namespace vantrel::gui {
 

@@ -2,6 +2,7 @@
 // with their fallback, and the drawing styles.
 
 #include <QApplication>
+#include <QDir>
 #include <QPainter>
 #include <QtTest>
 
@@ -9,6 +10,7 @@
 
 #include "browse/gui/FileIconList.h"
 #include "shell/Language.h"
+#include "shell/gui/Pictures.h"
 
 namespace vantrel::gui {
 
@@ -70,6 +72,10 @@ class FileIconListTest : public QObject {
     }
     QVERIFY(list.Icon(kFixedSlotCount).isNull());
     QCOMPARE(types.Asked(), 0);
+    // The theme has nothing for the card and the other drives: the program's own icons.
+    QCOMPARE(list.Icon(kSlotCard).toImage(), LoadIcon(163).pixmap(16, 16).toImage());
+    QCOMPARE(list.Icon(kSlotOtherDrive).toImage(), LoadIcon(171).pixmap(16, 16).toImage());
+    QVERIFY(list.Icon(kSlotCard).toImage() != list.Icon(kSlotOtherDrive).toImage());
   }
 
   void eachExtensionKeyIsLearntOnce() {
@@ -174,6 +180,34 @@ class FileIconListTest : public QObject {
     QCOMPARE(Drawn(list, midi, 2), empty);
     QCOMPARE(Drawn(list, list.Count(), kDrawNormal), empty);
     QCOMPARE(Drawn(list, -1, kDrawNormal), empty);
+  }
+
+  void shortcutsShowTheirTargetsIconUnderTheOverlay() {
+    FileTypes types;
+    CFileIconList list(types.Lookup());
+    list.Create();
+    const auto drawn = [&](auto draw) {
+      QImage target(16, 16, QImage::Format_ARGB32);
+      target.fill(Qt::white);
+      QPainter painter(&target);
+      draw(painter);
+      return target;
+    };
+    const QImage folder = drawn([&](QPainter& painter) {
+      list.DrawShortcutIcon(painter, QDir::tempPath(), QPoint(0, 0), kDrawNormal);
+    });
+    QCOMPARE(folder, drawn([&](QPainter& painter) {
+      list.DrawSlot(painter, kSlotFolder, QPoint(0, 0), kDrawNormal);
+      list.DrawSlot(painter, kSlotShortcut, QPoint(0, 0), kDrawNormal);
+    }));
+    const QImage song = drawn([&](QPainter& painter) {
+      list.DrawShortcutIcon(painter, QStringLiteral("/nowhere/SONG.MID"), QPoint(0, 0), kDrawNormal);
+    });
+    QCOMPARE(song, drawn([&](QPainter& painter) {
+      list.DrawSlot(painter, list.Slot(QStringLiteral("a.mid")), QPoint(0, 0), kDrawNormal);
+      list.DrawSlot(painter, kSlotShortcut, QPoint(0, 0), kDrawNormal);
+    }));
+    QVERIFY(song != folder);
   }
 
   void theSharedListIsTheLatestStillAlive() {

@@ -3,6 +3,7 @@
 // they exist.
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
@@ -13,7 +14,7 @@
 #include "protocol/gui/ProgressDialog.h"
 #include "protocol/gui/WaitDialog.h"
 #include "shell/Language.h"
-#include "shell/gui/Artwork.h"
+#include "shell/gui/Pictures.h"
 #include "shell/gui/QtUserInterface.h"
 #include "tests/support/Screenshot.h"
 
@@ -76,7 +77,7 @@ class ProgressDialogTest : public QObject {
   }
   void theBarIsPaintedForThePercentage() {
     QFETCH(int, percent);
-    if (LoadArtwork(ArtKind::kBitmap, 195).isNull()) QSKIP("the program has no bar picture");
+    if (LoadBitmap(195).isNull()) QSKIP("the program has no bar picture");
     CProgressDlg dialog;
     QVERIFY(dialog.Create(kProgressConvert));
     dialog.SetPosition(0);
@@ -85,7 +86,7 @@ class ProgressDialogTest : public QObject {
     QCOMPARE(dialog.Percent(), percent);
     QCOMPARE(dialog.findChild<QProgressBar*>("1003")->value(), percent);
     const QImage drawn = dialog.grab().toImage();
-    ::vantrel::testing::SaveScreenshot(dialog, QStringLiteral("progress-%1").arg(percent));
+    if (percent == 50) ::vantrel::testing::SaveScreenshot(dialog, QStringLiteral("progress-en"));
     dialog.Destroy();
 
     // The bar covers its rectangle and nothing beside it.
@@ -136,6 +137,24 @@ class ProgressDialogTest : public QObject {
     QCoreApplication::postEvent(cancel, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(5, 5),
                                                         cancel->mapToGlobal(QPointF(5, 5)),
                                                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QVERIFY(dialog.CancelRequested());
+    dialog.Destroy();
+  }
+
+  void cancelCanBePressedWhileAModalWindowIsOpen() {
+    // A batch started from a modal dialog: the progress window must not be blocked by it.
+    QMainWindow main;
+    main.show();
+    QDialog modal(&main);
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&modal));
+    CProgressDlg dialog;
+    QVERIFY(dialog.Create(kProgressTransmit));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // Through the window system, where a blocked window drops the click.
+    const QPoint centre = CProgressDlg::kCancelPlace.center();
+    QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
     QVERIFY(dialog.CancelRequested());
     dialog.Destroy();
   }

@@ -42,7 +42,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(frame.windowTitle(), language == kLanguageEnglish ? QStringLiteral("Vantrel") : QStringLiteral("ﾊﾞﾝﾄﾚﾙ"));
     // Centred on the screen.
     const QPoint offset = frame.geometry().center() - frame.screen()->availableGeometry().center();
-    QVERIFY2(std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1, qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
+    QVERIFY2(std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1,
+             qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
     testing::SaveScreenshot(frame, language == kLanguageEnglish ? "main-window-en" : "main-window-ja");
   }
 

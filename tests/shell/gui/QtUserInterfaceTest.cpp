@@ -18,6 +18,7 @@
 #include "shell/gui/OverwriteDialog.h"
 #include "shell/gui/QtUserInterface.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/Screenshot.h"
 
 namespace vantrel::gui {
 
@@ -84,8 +85,10 @@ class QtUserInterfaceTest : public QObject {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
+    QString shot = QStringLiteral("question-en");
     ModalAnswerer answerer([&](QWidget& box) {
       text = ShownText(box);
+      if (!shot.isEmpty()) ::vantrel::testing::SaveScreenshot(box, shot);
       if (auto* message = qobject_cast<QMessageBox*>(&box)) {
         icon = message->icon();
         for (QAbstractButton* button : message->buttons()) buttons << button->objectName();
@@ -93,6 +96,7 @@ class QtUserInterfaceTest : public QObject {
       Answer(box, QStringLiteral("Esc"));
     });
     ui.ShowMessage(21, "<b>A%sB.MID</b>");
+    shot.clear();
     // Shown as it stands: neither markup nor a second format.
     QCOMPARE(text, QStringLiteral("Are you sure you want to convert \"<b>A%sB.MID</b>\" into SMF format 0?"));
     QCOMPARE(icon, QMessageBox::Warning);
@@ -102,6 +106,7 @@ class QtUserInterfaceTest : public QObject {
     ui.ShowMessage(6);
     QCOMPARE(text, QStringLiteral("Can't find \"%s\"."));
 
+    shot = QStringLiteral("overwrite-en");
     ui.ShowMessage(30, "A.MID");
     QCOMPARE(text, QStringLiteral("The folder already contains a file named \"A.MID\".\n"
                                   "Would you like to replace the existing file with this one?"));

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QLocalServer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,8 +23,8 @@
 #include "shell/Settings.h"
 #include "shell/gui/AboutDialog.h"
 #include "browse/gui/BitmapDrawing.h"
-#include "shell/gui/Artwork.h"
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/DialogFont.h"
+#include "shell/gui/Pictures.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/Manual.h"
 #include "shell/gui/SingleInstance.h"
@@ -192,13 +194,43 @@ class StartupTest : public QObject {
     auto second = std::make_unique<CVantrelApp>(Environment(kLanguageEnglish, secondPort));
     QCOMPARE(second->InitInstance(), CVantrelApp::StartResult::kAlreadyRunning);
     second->ExitInstance();
+    QVERIFY(secondPort->calls.isEmpty());  // never bound
     second.reset();
 
     QCOMPARE(boxes_->MessageNumbers(), std::vector<int>{1052});
     QCOMPARE(QString::fromStdString(MessageText(1052)), QStringLiteral("Already used for another file."));
-    QVERIFY(secondPort->calls.isEmpty());  // never bound
     QVERIFY(showRequests.wait(5000));
     QVERIFY(!QFile::exists(QString::fromStdString(StorePath())));
+  }
+
+  // A copy that crashed leaves its lock file and its socket behind; the next start runs and
+  // answers later copies.
+  void whatACrashedCopyLeftIsTakenOver() {
+    const QString key = QStringLiteral("VantrelCrashTest-%1").arg(QCoreApplication::applicationPid());
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    QVERIFY(gone.waitForStarted(5000));
+    const qint64 gonePid = gone.processId();
+    QVERIFY(gone.waitForFinished(5000));
+    {
+      QFile lock(QDir(QDir::tempPath()).filePath(key + QStringLiteral(".lock")));
+      QVERIFY(lock.open(QIODevice::WriteOnly));
+      lock.write(QByteArray::number(gonePid) + "\nVantrel\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    QLocalServer leftOver;
+    QVERIFY(leftOver.listen(key));
+    const QString socketPath = leftOver.fullServerName();
+    leftOver.setSocketOptions(QLocalServer::NoOptions);
+    // Closing would remove the socket file; a crash leaves it, so copy the situation by hand.
+    QVERIFY(QFile::exists(socketPath));
+
+    SingleInstance next(key);
+    QVERIFY(next.Claim());
+    QSignalSpy shown(&next, &SingleInstance::ShowRequested);
+    SingleInstance later(key);
+    QVERIFY(!later.Claim());
+    QVERIFY(later.AskFirstToShow());
+    QVERIFY(shown.wait(5000));
   }
 
   void aMissingPortLibraryShowsMessage32AndWritesNothing_data() {
@@ -325,6 +357,8 @@ class StartupTest : public QObject {
     QFETCH(int, language);
     QFETCH(QString, title);
     QFETCH(QString, name);
+    SetLanguage(language);
+    MakeDialogFont();
     CAboutDlg about(language);
     QCOMPARE(about.windowTitle(), title);
     QCOMPARE(about.objectName(), name);
@@ -369,7 +403,7 @@ class StartupTest : public QObject {
     }
     QCOMPARE(BitmapSize(kBitmapAboutIcon), QSize(32, 32));
     QCOMPARE(BitmapSize(kBitmapAboutIconMask), QSize(32, 32));
-    QVERIFY(!LoadArtwork(ArtKind::kIcon, kIconProgram).isNull());
+    QVERIFY(!LoadIcon(kIconProgram).isNull());
   }
 };
 
