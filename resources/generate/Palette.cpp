@@ -119,6 +119,7 @@ QImage ToMask(const QImage& picture) {
   const QImage source = picture.convertToFormat(QImage::Format_ARGB32);
   QImage mask(source.size(), QImage::Format_Mono);
   mask.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  mask.fill(0);  // also the bits past the last pixel of a line, which the file keeps
   for (int y = 0; y < source.height(); ++y) {
     for (int x = 0; x < source.width(); ++x) {
       mask.setPixel(x, y, qAlpha(source.pixel(x, y)) >= 96 ? 1 : 0);

@@ -552,6 +552,7 @@ QImage Strip(int width, int height, const std::vector<std::function<void(QPainte
 QImage Checkerboard() {
   QImage mask(16, 16, QImage::Format_Mono);
   mask.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  mask.fill(0);
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) {
       mask.setPixel(x, y, (x + y) % 2);

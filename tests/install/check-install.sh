@@ -48,9 +48,10 @@ kill "$instrument" 2>/dev/null; wait "$instrument" 2>/dev/null
 if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
   echo "xvfb-run or xdotool missing: the installed program's window is not checked"
 else
-  # A temporary folder of its own keeps its one-copy lock apart from other tests' programs; the
-  # tests' offscreen platform is left out, so the window reaches the X server.
-  window=$(env -u QT_QPA_PLATFORM TMPDIR=$work VANTREL_INSTALLED=$prefix/bin/Vantrel xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  # A temporary folder of its own keeps its one-copy lock apart from other tests' programs (the
+  # lock lives in the runtime folder, which follows TMPDIR when XDG_RUNTIME_DIR is unset).
+  # On the X server, whatever platform the tests around it use.
+  window=$(env -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=xcb TMPDIR=$work VANTREL_INSTALLED=$prefix/bin/Vantrel xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     "$VANTREL_INSTALLED" >/dev/null 2>&1 &
     program=$!
     deadline=$((SECONDS + 30))

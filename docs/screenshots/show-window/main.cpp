@@ -14,8 +14,8 @@
 #include "protocol/gui/ProgressDialog.h"
 #include "shell/Language.h"
 #include "shell/UserInterface.h"
-#include "shell/gui/OverwriteDialog.h"
 #include "shell/gui/Texts.h"
+#include "shell/gui/OverwriteDialog.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
