@@ -14,7 +14,7 @@
 #include "protocol/gui/ProgressDialog.h"
 #include "shell/Language.h"
 #include "shell/UserInterface.h"
-#include "shell/gui/DialogUnits.h"
+#include "shell/gui/Texts.h"
 #include "shell/gui/OverwriteDialog.h"
 
 int main(int argc, char** argv) {
