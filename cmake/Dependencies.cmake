@@ -10,8 +10,8 @@ endfunction()
 
 find_package(Threads REQUIRED)
 
-find_package(Qt6 COMPONENTS Widgets Test QUIET)
-vantrel_require(Qt6_FOUND "Qt 6 (Widgets, Test)" "qt6-base-dev")
+find_package(Qt6 COMPONENTS Widgets Test Network QUIET)
+vantrel_require(Qt6_FOUND "Qt 6 (Widgets, Network, Test)" "qt6-base-dev")
 set(CMAKE_AUTOMOC OFF)
 
 find_package(ALSA QUIET)

@@ -1,9 +1,7 @@
 #include "protocol/PortBinding.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <array>
 #include <utility>
 
 namespace vantrel {
@@ -26,15 +24,6 @@ void DlModuleLoader::Unload() {
     ::dlclose(handle_);
     handle_ = nullptr;
   }
-}
-
-std::string ExecutableFolder() {
-  std::array<char, 4096> path{};
-  ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (length <= 0) return {};
-  std::string executable(path.data(), static_cast<std::size_t>(length));
-  auto slash = executable.rfind('/');
-  return slash == std::string::npos ? std::string() : executable.substr(0, slash);
 }
 
 CPortBinding::CPortBinding(std::unique_ptr<ModuleLoader> loader) : module_(std::move(loader)) {

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "base/ExecutableFolder.h"
 #include "portlink/Portlink.h"
 
 namespace vantrel {
@@ -120,9 +121,5 @@ class CPortBinding final : public PortLibrary {
   PortlinkCtrlGetSysCurInstrumentFn getSysCurInstrument_ = nullptr;
   PortlinkCtrlSelectDeviceFn selectDevice_ = nullptr;
 };
-
-// The folder that holds the running executable (from /proc/self/exe), without a trailing
-// slash; empty when it cannot be read.
-std::string ExecutableFolder();
 
 }  // namespace vantrel

@@ -11,8 +11,8 @@
 #include <span>
 #include <utility>
 
-#include "protocol/PortBinding.h"
-#include "transfer/ComputerFiles.h"
+#include "base/ExecutableFolder.h"
+#include "base/FileReplacement.h"
 
 namespace vantrel {
 
@@ -33,6 +33,14 @@ std::string_view Trimmed(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(" \t\r");
   return text.substr(first, last - first + 1);
+}
+
+// The value of a key whose number only makes sense within [least, most]; anything outside falls
+// back to the default, as a missing key does.
+long BoundedInt(const ProfileFile& file, std::string_view section, std::string_view key, long fallback,
+                long least, long most) {
+  const long value = file.GetInt(section, key, fallback);
+  return value < least || value > most ? fallback : value;
 }
 
 // Makes every folder along `folder` that is missing.
@@ -82,11 +90,44 @@ ProfileFile::Section* ProfileFile::Find(std::string_view section) {
   return const_cast<Section*>(std::as_const(*this).Find(section));
 }
 
+std::string EncodedValue(std::string_view value) {
+  const bool plain = value.find_first_of("\n\r") == std::string_view::npos && Trimmed(value).size() == value.size() &&
+                     !value.starts_with('"');
+  if (plain) return std::string(value);
+  std::string text = "\"";
+  for (const char c : value) {
+    switch (c) {
+      case '\\': text += "\\\\"; break;
+      case '"': text += "\\\""; break;
+      case '\n': text += "\\n"; break;
+      case '\r': text += "\\r"; break;
+      default: text += c;
+    }
+  }
+  return text + '"';
+}
+
+std::string DecodedValue(std::string_view text) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::string(text);
+  const std::string_view inside = text.substr(1, text.size() - 2);
+  std::string value;
+  for (std::size_t i = 0; i < inside.size(); ++i) {
+    const char next = i + 1 < inside.size() ? inside[i + 1] : '\0';
+    if (inside[i] != '\\' || next == '\0' || std::string_view("\\\"nr").find(next) == std::string_view::npos) {
+      value += inside[i];
+      continue;
+    }
+    value += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    ++i;
+  }
+  return value;
+}
+
 std::optional<std::string> ProfileFile::Get(std::string_view section, std::string_view key) const {
   const Section* found = Find(section);
   if (found == nullptr) return std::nullopt;
   for (const Line& line : found->lines) {
-    if (!line.key.empty() && SameText(line.key, key)) return line.text;
+    if (!line.key.empty() && SameText(line.key, key)) return DecodedValue(line.text);
   }
   return std::nullopt;
 }
@@ -105,7 +146,8 @@ std::string ProfileFile::GetString(std::string_view section, std::string_view ke
   return Get(section, key).value_or(std::string(fallback));
 }
 
-void ProfileFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+void ProfileFile::Set(std::string_view section, std::string_view key, std::string_view plainValue) {
+  const std::string value = EncodedValue(plainValue);
   Section* found = Find(section);
   if (found == nullptr) {
     sections_.push_back({std::string(section), {}});
@@ -137,8 +179,10 @@ bool ProfileFile::Save(const std::string& path) const {
   if (slash != std::string::npos && slash > 0) MakeFolders(path.substr(0, slash));
   const std::string text = Text();
   const auto bytes = std::as_bytes(std::span(text));
-  return WriteFileWhole(path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}) ==
-         WriteResult::kWritten;
+  // A link in place of the store is replaced, not followed: the store stays the program's own.
+  return ReplaceFileWhole(path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                          {.links = SymlinkPolicy::kReplaceLink, .newFileMode = std::nullopt, .keepOwner = false})
+             .status == FileReplaceStatus::kReplaced;
 }
 
 std::string IniFilePath() { return ExecutableFolder() + "/Vantrel.ini"; }
@@ -157,9 +201,11 @@ std::string UserStorePath() {
 }
 
 void ReadIniSettings(const ProfileFile& ini, AppSettings& settings) {
-  settings.intervalTime = static_cast<std::uint32_t>(ini.GetInt(kTransmit, "IntervalTime(msec)", 100));
-  settings.intervalByteCount = static_cast<std::uint32_t>(ini.GetInt(kTransmit, "IntervalByteCount", 256));
-  const long count = ini.GetInt(kTransmit, "FileTypeCount", 0);
+  settings.intervalTime = static_cast<std::uint32_t>(
+      BoundedInt(ini, kTransmit, "IntervalTime(msec)", 100, 0, kMaxIntervalTime));
+  settings.intervalByteCount = static_cast<std::uint32_t>(
+      BoundedInt(ini, kTransmit, "IntervalByteCount", 256, 0, kMaxIntervalByteCount));
+  const long count = BoundedInt(ini, kTransmit, "FileTypeCount", 0, 0, kMaxFileTypeCount);
   const std::string separator = ini.GetString(kTransmit, "FileTypeSeparate", ";");
   settings.fileTypes.clear();
   for (long n = 1; n <= count; ++n) {

@@ -23,9 +23,16 @@
 
 namespace vantrel {
 
+// The INI file is written by hand; a number outside these bounds is a mistake, not a wish (a
+// negative pause read as unsigned would hold every transfer for 49 days, a huge type count would
+// read keys until memory runs out), so it gives the default as a missing key does.
+inline constexpr long kMaxIntervalTime = 60000;  // the engine's longest wait for the instrument
+inline constexpr long kMaxIntervalByteCount = 0x0FFFFFFF;  // the largest card file
+inline constexpr long kMaxFileTypeCount = 256;
+
 struct AppSettings {
   // "Transmit", INI file.
-  std::uint32_t intervalTime = 100;      // "IntervalTime(msec)"
+  std::uint32_t intervalTime = 100;       // "IntervalTime(msec)"
   std::uint32_t intervalByteCount = 256;  // "IntervalByteCount"
   // Two strings per "FileType%d" entry: the description, then the pattern.
   std::vector<std::string> fileTypes;
@@ -39,7 +46,15 @@ struct AppSettings {
   int ctrlDlgTreeWidth = 176;
 };
 
-// One INI-style file in memory, in its own order.
+// A value as it stands after "Key=" in a file. A value that would not survive a line of its own
+// (a line break, blanks at either end, which reading trims, or a leading double quote) is
+// written in double quotes with \\, \", \n and \r escaped; a value in double quotes reads back
+// without them, as profile files read quoted values. Other values stand as they are.
+std::string EncodedValue(std::string_view value);
+std::string DecodedValue(std::string_view text);
+
+// One INI-style file in memory, in its own order. Get and Set deal in plain values; the file
+// holds them encoded.
 class ProfileFile {
  public:
   static ProfileFile Parse(std::string_view text);

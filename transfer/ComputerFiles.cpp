@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+
+#include "base/FileReplacement.h"
 
 namespace vantrel {
 
@@ -17,37 +18,6 @@ namespace {
 constexpr std::size_t kMaxIoChunk = std::size_t{1} << 30;
 
 bool IsFullDiskError(int error) { return error == ENOSPC || error == EDQUOT; }
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Makes a rename durable. A failure is not reported: the rename has happened either way.
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// A new, empty file beside `path` that no other writer uses; -1 when none can be made.
-int CreateTemporaryBeside(const std::string& path, std::string& temporary) {
-  // Unique within the process by the counter, across processes by the pid; O_EXCL settles the
-  // rest. The leading dot keeps it out of ordinary listings while it is being written.
-  static std::atomic<std::uint32_t> counter{0};
-  const std::string folder = FolderOf(path);
-  const std::string name(FileNameOf(path));
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    temporary = folder + "/." + name + ".part-" + std::to_string(::getpid()) + "-" +
-                std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
 
 }  // namespace
 
@@ -90,37 +60,19 @@ std::optional<std::uint64_t> ComputerFileSize(const std::string& path) {
 }
 
 WriteResult WriteFileWhole(const std::string& path, std::span<const std::uint8_t> content) {
-  std::string temporary;
-  const int fd = CreateTemporaryBeside(path, temporary);
-  if (fd < 0) return IsFullDiskError(errno) ? WriteResult::kDiskFull : WriteResult::kCannotCreate;
-
-  int error = 0;
-  for (std::size_t done = 0; done < content.size() && error == 0;) {
-    const ssize_t n = ::write(fd, content.data() + done, std::min(content.size() - done, kMaxIoChunk));
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      error = errno;
-    } else if (n == 0) {
-      error = EIO;
-    }
-  }
-  struct stat former {};
-  if (error == 0 && ::stat(path.c_str(), &former) == 0 && S_ISREG(former.st_mode) &&
-      ::fchmod(fd, (former.st_mode & 07777) | S_IWUSR) != 0) {
-    error = errno;
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
   // The link itself is replaced, never what it points to: a received file lands in the
   // destination folder and nowhere else.
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return IsFullDiskError(error) ? WriteResult::kDiskFull : WriteResult::kWriteFailed;
+  const FileReplaceResult result = ReplaceFileWhole(
+      path, content, {.links = SymlinkPolicy::kReplaceLink, .newFileMode = std::nullopt, .keepOwner = false});
+  switch (result.status) {
+    case FileReplaceStatus::kReplaced:
+      return WriteResult::kWritten;
+    case FileReplaceStatus::kCannotCreate:
+      return IsFullDiskError(result.error) ? WriteResult::kDiskFull : WriteResult::kCannotCreate;
+    case FileReplaceStatus::kWriteFailed:
+      break;
   }
-  SyncFolder(FolderOf(path));
-  return WriteResult::kWritten;
+  return IsFullDiskError(result.error) ? WriteResult::kDiskFull : WriteResult::kWriteFailed;
 }
 
 ReadResult ReadFileWhole(const std::string& path, std::span<std::uint8_t> room, std::uint32_t& size) {

@@ -1,10 +1,19 @@
 #include <QApplication>
-#include <QMessageBox>
+
+#include "shell/gui/VantrelApp.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  // The main window is not built yet; say so plainly instead of showing an empty window.
-  QMessageBox::information(nullptr, QStringLiteral("Vantrel"),
-                           QStringLiteral("The Vantrel main window is not built yet."));
-  return 1;
+  QApplication application(argc, argv);
+  vantrel::gui::CVantrelApp program(vantrel::gui::AppEnvironment::ForProgram());
+  switch (program.InitInstance()) {
+    case vantrel::gui::CVantrelApp::StartResult::kRunning:
+      break;
+    case vantrel::gui::CVantrelApp::StartResult::kAlreadyRunning:
+      return 0;  // the first copy goes on
+    case vantrel::gui::CVantrelApp::StartResult::kNoLibrary:
+      return 1;
+  }
+  const int status = application.exec();
+  program.ExitInstance();
+  return status;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace vantrel::emulator {
@@ -44,11 +45,11 @@ TEST(SysExFramer, CutsMessagesOutOfANoisyStreamInAnyPieces) {
 }
 
 TEST(SysExFramer, DropsAMessageLongerThanTheBoundUpToItsEnd) {
-  Bytes stream = {0xF0};
-  stream.insert(stream.end(), 300, 0x55);
-  stream.push_back(0xF7);
   const Bytes ready = {0xF0, 0x43, 0x50, 0x00, 0x03, 0x00, 0xF7};
-  stream.insert(stream.end(), ready.begin(), ready.end());
+  Bytes stream(302 + ready.size(), 0x55);
+  stream[0] = 0xF0;
+  stream[301] = 0xF7;
+  std::copy(ready.begin(), ready.end(), stream.begin() + 302);
   EXPECT_EQ(FrameInPieces(stream, 7), std::vector<Bytes>{ready});
 
   // A message exactly as long as the bound still passes.

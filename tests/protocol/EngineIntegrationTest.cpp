@@ -129,7 +129,9 @@ TEST_F(EngineIntegrationTest, FilesMoveByteForByteBothWays) {
   for (std::size_t size : {0u, 1u, 210u, 211u, 100000u}) {
     SCOPED_TRACE(size);
     const Bytes file = SampleFile(size);
-    const std::string name = "F" + std::to_string(size) + ".MID";
+    std::string name = "F";
+    name += std::to_string(size);
+    name += ".MID";
     engine->Progress().currentFileBytes = 0;
     ASSERT_EQ(engine->TransmitFile("0:\\" + name, file), TxOk);
     EXPECT_EQ(ReadFile(Card() / name), file);

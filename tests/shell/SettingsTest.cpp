@@ -53,6 +53,38 @@ INSTANTIATE_TEST_SUITE_P(
                      {"SMF", "*.mid", "", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct BoundCase {
+  const char* name;
+  const char* section;
+  std::uint32_t intervalTime;
+  std::uint32_t intervalByteCount;
+  std::size_t fileTypes;
+};
+
+class BoundedIniValueTest : public ::testing::TestWithParam<BoundCase> {};
+
+// A hand-written INI file must not turn into a transfer that pauses for weeks or a start-up that
+// reads file types until memory runs out.
+TEST_P(BoundedIniValueTest, ValuesOutsideTheirRangeGiveTheDefault) {
+  AppSettings settings;
+  ReadIniSettings(ProfileFile::Parse(GetParam().section), settings);
+  EXPECT_EQ(settings.intervalTime, GetParam().intervalTime);
+  EXPECT_EQ(settings.intervalByteCount, GetParam().intervalByteCount);
+  EXPECT_EQ(settings.fileTypes.size(), GetParam().fileTypes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transmit, BoundedIniValueTest,
+    ::testing::Values(
+        BoundCase{"Negative", "[Transmit]\nIntervalTime(msec)=-1\nIntervalByteCount=-256\nFileTypeCount=-3\n", 100, 256, 0},
+        BoundCase{"Absurd", "[Transmit]\nIntervalTime(msec)=4294967295\nIntervalByteCount=99999999999\n"
+                            "FileTypeCount=2147483647\n", 100, 256, 0},
+        BoundCase{"BeyondLong", "[Transmit]\nIntervalTime(msec)=999999999999999999999999\n", 100, 256, 0},
+        BoundCase{"Limits", "[Transmit]\nIntervalTime(msec)=60000\nIntervalByteCount=0\nFileTypeCount=256\n",
+                  60000, 0, 512},
+        BoundCase{"JustBeyond", "[Transmit]\nIntervalTime(msec)=60001\nFileTypeCount=257\n", 100, 256, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SettingsTest, PacingComesFromTheTransmitSectionAndBadNumbersKeepTheDefault) {
   AppSettings settings;
   ReadIniSettings(ProfileFile::Parse("; comment\n[Other]\nIntervalTime(msec)=1\n[Transmit]\r\n"
@@ -99,6 +131,38 @@ TEST_F(UserStoreTest, LivesUnderTheConfigFolderAndKeepsWhatItDoesNotKnow) {
   EXPECT_EQ(settings.currentFolder, "/home/u/songs with = sign");
   EXPECT_EQ(settings.ctrlDlgWidth, 700);
   EXPECT_EQ(ProfileFile::Load(path).Get("Extra", "Key"), "kept");
+}
+
+// Values that a plain "Key=Value" line cannot hold as they stand come back exactly as written.
+class StoredValueTest : public UserStoreTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StoredValueTest, ACurrentFolderReadsBackAsWritten) {
+  const std::string path = UserStorePath();
+  AppSettings working;
+  working.currentFolder = GetParam();
+  working.ctrlDlgWidth = 640;
+  ASSERT_TRUE(SaveWorkingSettings(path, working));
+  ASSERT_TRUE(SaveMidiDevices(path, 2, 4));
+
+  const AppSettings settings = LoadSettings("", path);
+  EXPECT_EQ(settings.currentFolder, GetParam());
+  // Whatever the folder's name holds, it cannot add or change another key.
+  EXPECT_EQ(settings.inId, 2);
+  EXPECT_EQ(settings.outId, 4);
+  EXPECT_EQ(settings.ctrlDlgWidth, 640);
+  EXPECT_EQ(settings.ctrlDlgHeight, 320);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, StoredValueTest,
+                         ::testing::Values("/home/u/two\nlines", "/home/u/x\n[MidiDevice]\nInID=9\nCtrlDlgHeight=1",
+                                           "/home/u/cr\r\nlf", " /home/u/blanks at both ends\t ", "\"quoted\"",
+                                           "/home/u/back\\slash\\n not a break\\", "/plain/\"inside\"",
+                                           ""));
+
+TEST(ProfileFileTest, AQuotedValueReadsWithoutItsQuotes) {
+  const ProfileFile file = ProfileFile::Parse("[Transmit]\nFileType1=\" SMF;*.mid \"\nFileType2=C:\\new\\table\n");
+  EXPECT_EQ(file.Get("Transmit", "FileType1"), " SMF;*.mid ");
+  EXPECT_EQ(file.Get("Transmit", "FileType2"), "C:\\new\\table");
 }
 
 }  // namespace

@@ -29,7 +29,12 @@ bool ToolInstalled(const std::string& name) {
   return false;
 }
 
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const std::filesystem::path& path) {
+  std::string quoted = "'";
+  quoted += path.string();
+  quoted += '\'';
+  return quoted;
+}
 
 // Runs a shell command and returns its standard output; fails the test when the command fails.
 std::string Output(const std::string& command) {

@@ -1,0 +1,180 @@
+#include "shell/gui/VantrelApp.h"
+
+#include <QDesktopServices>
+
+#include "browse/gui/BitmapDrawing.h"
+#include "browse/gui/FileIconList.h"
+#include "protocol/Connection.h"
+#include "shell/Language.h"
+#include "shell/Menus.h"
+#include "shell/gui/AboutDialog.h"
+#include "shell/gui/ComingLater.h"
+#include "shell/gui/DialogFont.h"
+#include "shell/gui/MainFrame.h"
+#include "shell/gui/QtUserInterface.h"
+#include "shell/gui/SingleInstance.h"
+#include "shell/gui/SplashDialog.h"
+#include "shell/gui/TextBox.h"
+#include "shell/gui/Texts.h"
+#include "shell/gui/VantrelView.h"
+
+namespace vantrel::gui {
+namespace {
+
+std::unique_ptr<PortLibrary> BindPortLibrary() {
+  auto binding = std::make_unique<CPortBinding>();
+  if (!binding->Bind()) return nullptr;
+  return binding;
+}
+
+}  // namespace
+
+AppEnvironment AppEnvironment::ForProgram() {
+  AppEnvironment env;
+  env.iniPath = IniFilePath();
+  env.storePath = UserStorePath();
+  env.instanceKey = SingleInstance::DefaultKey();
+  env.language = -1;
+  env.splashTime = kSplashTime;
+  env.bindLibrary = BindPortLibrary;
+  env.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  return env;
+}
+
+CVantrelApp::CVantrelApp(AppEnvironment environment, QObject* parent)
+    : QObject(parent), env_(std::move(environment)) {
+  if (!env_.showText) env_.showText = [this](const QString& text) { ShowTextBox(frame_.get(), text); };
+  if (!env_.openUrl) env_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+}
+
+CVantrelApp::~CVantrelApp() { ExitInstance(); }
+
+QtUserInterface& CVantrelApp::OwnInterface() {
+  if (!ownUi_) ownUi_ = std::make_unique<QtUserInterface>();
+  return *ownUi_;
+}
+
+MessagePresenter& CVantrelApp::Messages() {
+  return env_.messages != nullptr ? *env_.messages : OwnInterface();
+}
+
+UserInterface& CVantrelApp::Interface() { return env_.ui != nullptr ? *env_.ui : OwnInterface().Get(); }
+
+CVantrelApp::StartResult CVantrelApp::InitInstance() {
+  // The INI file beside the executable: pacing and file types, read only.
+  ReadIniSettings(ProfileFile::Load(env_.iniPath), settings_);
+
+  SetLanguage(env_.language);
+  programName_ = ToQString(LoadString(1000 + LanguageOffset()));
+
+  instance_ = std::make_unique<SingleInstance>(env_.instanceKey);
+  if (!instance_->Claim()) {
+    Messages().ShowMessage(1052);
+    instance_->AskFirstToShow();
+    return StartResult::kAlreadyRunning;
+  }
+
+  library_ = env_.bindLibrary ? env_.bindLibrary() : nullptr;
+  if (!library_) {
+    const QByteArray name = programName_.toUtf8();
+    Messages().ShowMessage(32, std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
+    return StartResult::kNoLibrary;
+  }
+
+  if (!env_.storePath.empty()) ReadUserSettings(ProfileFile::Load(env_.storePath), settings_);
+  library_->SetDeviceId(PORTLINK_KIND_INPUT, static_cast<std::uint32_t>(settings_.inId));
+  library_->SetDeviceId(PORTLINK_KIND_OUTPUT, static_cast<std::uint32_t>(settings_.outId));
+  engine_ = std::make_unique<TransactionEngine>(*library_, clock_);
+  engine_->SetPacing(settings_.intervalTime, settings_.intervalByteCount);
+
+  icons_ = std::make_unique<CFileIconList>();
+  icons_->Create();
+  // Without a colour table the palette is black and the pictures, which carry their own
+  // colours, still draw; nothing here can run out.
+  CreateSharedPalette();
+
+  if (env_.splashTime > 0) {
+    CSplashDlg splash(programName_, env_.splashTime);
+    splash.exec();
+  }
+
+  MakeDialogFont();
+
+  frame_ = std::make_unique<CMainFrame>(LanguageIndex());
+  frame_->View()->SetCommandHandler([this](int command) { OnCommand(command); });
+  connect(instance_.get(), &SingleInstance::ShowRequested, frame_.get(), &CMainFrame::BringForward);
+  frame_->CentreOnScreen();
+  frame_->show();
+
+  startupComplete_ = true;
+  return StartResult::kRunning;
+}
+
+void CVantrelApp::ExitInstance() {
+  if (ended_) return;
+  ended_ = true;
+  frame_.reset();
+  if (startupComplete_) SaveWorkingSettings(env_.storePath, settings_);
+  engine_.reset();
+  // Closes both ports and unloads the library.
+  library_.reset();
+  icons_.reset();
+  FreeSharedPalette();
+  ownUi_.reset();
+  instance_.reset();
+}
+
+void CVantrelApp::OnCommand(int command) {
+  switch (command) {
+    case kCommandReceive:
+    case kCommandTransmit:
+    case kCommandControl:
+      ConnectedCommand(command);
+      break;
+    case kCommandSmfConvert:
+      env_.showText(ComingLaterText(command, LanguageIndex()));
+      break;
+    case kCommandMidiPortSetup:
+      MidiPortSetup();
+      break;
+    case kCommandAbout:
+      OnAbout();
+      break;
+    case kCommandManual:
+      OnManual();
+      break;
+    default:
+      break;
+  }
+}
+
+void CVantrelApp::ConnectedCommand(int command) {
+  if (engine_ == nullptr) return;
+  // A failed connection has said why; the window does not open.
+  if (!OpenConnection(*engine_, Interface())) return;
+  env_.showText(ComingLaterText(command, LanguageIndex()));
+  CloseConnection(*engine_);
+}
+
+void CVantrelApp::MidiPortSetup() {
+  if (!library_) return;
+  const std::string title(LoadString(1048 + LanguageOffset()));
+  // The library answers 1 for OK and for Cancel alike; the numbers in use are written either way.
+  if (!library_->SelectDevice(title.c_str(), nullptr, nullptr)) return;
+  settings_.inId = static_cast<int>(library_->GetDeviceId(PORTLINK_KIND_INPUT));
+  settings_.outId = static_cast<int>(library_->GetDeviceId(PORTLINK_KIND_OUTPUT));
+  SaveMidiDevices(env_.storePath, settings_.inId, settings_.outId);
+}
+
+void CVantrelApp::OnAbout() {
+  CAboutDlg about(LanguageIndex(), frame_.get());
+  about.exec();
+}
+
+void CVantrelApp::OnManual() {
+  const QString path = ManualPath();
+  const ManualOutcome outcome = OpenManual(path, env_.openUrl);
+  if (outcome != ManualOutcome::kOpened) env_.showText(ManualProblemText(outcome, path, LanguageIndex()));
+}
+
+}  // namespace vantrel::gui
