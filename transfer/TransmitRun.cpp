@@ -109,7 +109,9 @@ class Transmitter final : public BatchRun {
       }
       // Counters busy stays 1 until the next file starts, so the progress holds still between.
       progress_.countersBusy.store(1, std::memory_order_relaxed);
-      progress_.doneBytes.fetch_add(progress_.currentFileBytes.load(std::memory_order_relaxed),
+      // Moved into the done bytes, so that a batch that stops before the next file does not
+      // count this one twice in its last position.
+      progress_.doneBytes.fetch_add(progress_.currentFileBytes.exchange(0, std::memory_order_relaxed),
                                     std::memory_order_relaxed);
       ++report_.filesMoved;
     }

@@ -76,6 +76,8 @@ class CardInstrument {
   // returns once the user's Cancel has cleared the continue flag.
   void HoldUntilCancelIn(const std::string& path, std::size_t block) { holdIn_ = {CardKey(path), block}; }
   std::function<void()> waitForCancel;
+  // Called with each request's name after it has been answered (on the transaction's thread).
+  std::function<void(const std::string& request)> afterAnswer;
 
   std::vector<std::string> RequestNames() const { return port_.RequestNames(); }
   std::size_t Count(const std::string& name) const { return port_.Count(name); }
@@ -96,6 +98,11 @@ class CardInstrument {
   }
 
   void Answer(const Request& r) {
+    AnswerOnly(r);
+    if (afterAnswer) afterAnswer(r.name);
+  }
+
+  void AnswerOnly(const Request& r) {
     const std::string& name = r.name;
     const Fault fault = FaultFor(name);
     if (fault == Fault::kSilent) return;

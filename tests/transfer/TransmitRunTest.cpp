@@ -164,6 +164,26 @@ TEST_F(TransmitRunTest, AComputerFileThatCannotBeOpenedEndsTheBatch) {
   ExpectSent("A.MID", a);
 }
 
+TEST_F(TransmitRunTest, ACardFullBeforeTheNextFileNamesItAndCountsTheFilesSentOnce) {
+  OnComputer({{"A.MID", a}, {"B.MID", b}});
+  card.capacity = 4000;  // the batch fits when it starts
+  // The card stores in whole clusters: the first file takes more room than its bytes.
+  card.afterAnswer = [&](const std::string& request) {
+    if (request == "HsEnd") card.capacity = 3500;
+  };
+
+  const TransferReport report = Transmit();
+
+  EXPECT_EQ(report.outcome, TransferOutcome::kFailed);
+  ASSERT_EQ(scripted.Messages().size(), 1u);
+  EXPECT_EQ(scripted.Messages()[0].number, kMessageCardFull);
+  EXPECT_EQ(scripted.Messages()[0].argument, "B.MID");
+  ExpectSent("A.MID", a);
+  EXPECT_EQ(card.Count("Transmit"), 1u);
+  // 1000 of the batch's 4000 bytes moved.
+  EXPECT_EQ(scripted.Positions().back(), 25);
+}
+
 // --- The card refuses or falls silent ---
 
 struct CardFailure {
