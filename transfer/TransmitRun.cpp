@@ -1,6 +1,7 @@
 #include "transfer/TransmitRun.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "card/CardOperations.h"
 #include "transfer/BatchRun.h"
@@ -50,16 +51,24 @@ class Transmitter final : public BatchRun {
     } else {
       std::uint64_t total = 0;
       std::uint64_t free = cardFree;
+      std::optional<std::size_t> tooLarge;
       for (std::size_t i = 0; i < paths_.size(); ++i) {
         if (plan_[i] == kPlanSkip) continue;
         if (const auto size = ComputerFileSize(paths_[i])) {
           total += *size;
           largest = std::max(largest, *size);
+          // The card is told a file's size in 28 bits; no card holds a larger one.
+          if (*size > protocol::kLargestNumber28 && !tooLarge) tooLarge = i;
         }
         free += ReplacedSize(i);
       }
       ResetCounters(progress_, total);
       fits = free >= total;
+      if (tooLarge) {
+        messages_.ShowMessage(kMessageCardFull, names_[*tooLarge]);
+        report_.outcome = TransferOutcome::kRefused;
+        return false;
+      }
     }
     if (!fits) {
       messages_.ShowMessage(kMessageCardFull, names_.front());

@@ -138,6 +138,28 @@ TEST_F(TransmitRunTest, ABatchLargerThanTheCardsRoomSendsNothing) {
   EXPECT_EQ(card.Count("Transmit"), 0u);
 }
 
+TEST_F(TransmitRunTest, AFileTooLargeForTheCardsSizeFieldIsRefusedBeforeItsOldCopyIsDeleted) {
+  // 2^28 bytes, sparse: no disk blocks behind it.
+  std::ofstream(Computer("BIG.MID")).close();
+  std::filesystem::resize_file(Computer("BIG.MID"), std::uintmax_t{1} << 28);
+  paths.push_back(Computer("BIG.MID").string());
+  card.AddFile("0:\\BIG.MID", old);
+  // The room it would take back counts: the card says it has room enough.
+  card.capacity = protocol::kLargestNumber28 + static_cast<std::uint32_t>(old.size());
+  // Should it be sent anyway, the card refuses at once rather than take 256 MiB of blocks.
+  card.SetFault("Transmit", Fault::kRefuse);
+  scripted.QueueAnswer(kBoxYes);
+
+  EXPECT_EQ(Transmit().outcome, TransferOutcome::kRefused);
+
+  ASSERT_EQ(scripted.Messages().size(), 2u);
+  EXPECT_EQ(scripted.Messages()[1].number, kMessageCardFull);
+  EXPECT_EQ(scripted.Messages()[1].argument, "BIG.MID");
+  ExpectSent("BIG.MID", old);
+  EXPECT_EQ(card.Count("DeleteFile"), 0u);
+  EXPECT_EQ(card.Count("Transmit"), 0u);
+}
+
 TEST_F(TransmitRunTest, CancelDuringTheSecondFileDeletesItsPartOnTheCard) {
   OnComputer({{"A.MID", b}, {"B.MID", b}, {"C.MID", b}});
   card.HoldUntilCancelIn("0:\\B.MID", 5);
