@@ -176,6 +176,42 @@ TEST_F(TransmitRunTest, CancelDuringTheSecondFileDeletesItsPartOnTheCard) {
   EXPECT_EQ(names.back(), "DeleteFile");
 }
 
+TEST_F(TransmitRunTest, CancelBetweenTwoFilesKeepsTheFirstAndSendsNoCancelToTheCard) {
+  OnComputer({{"A.MID", a}, {"B.MID", b}});
+  // Cancel comes just as the first file is complete: the card's answer is already there.
+  card.answerDelay = 0;
+  card.afterAnswer = [&](const std::string& request) {
+    if (request == "HsEnd") engine.CancelTransfer();
+  };
+
+  EXPECT_EQ(Transmit().outcome, TransferOutcome::kCancelled);
+
+  EXPECT_EQ(Messages(), (std::vector<int>{kMessageTransmitCancelled}));
+  ExpectSent("A.MID", a);
+  EXPECT_EQ(card.Find("0:\\B.MID"), nullptr);
+  EXPECT_FALSE(engine.Progress().partiallyWritten);
+  EXPECT_EQ(card.Count("Transmit"), 1u);
+  EXPECT_EQ(card.Count("HsCancel"), 0u);
+  EXPECT_EQ(card.Count("DeleteFile"), 0u);
+}
+
+TEST_F(TransmitRunTest, AWorkerThatCannotStartIsReportedAndLeavesNoWindow) {
+  OnComputer({{"A.MID", a}});
+  ListCard();
+  TransferContext context = Context();
+  context.startThread = [](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+
+  const TransferReport report = TransmitRun(context, TransmitBatch{folder.Path().string(), paths, "0:", &model});
+
+  EXPECT_EQ(report.outcome, TransferOutcome::kFailed);
+  EXPECT_EQ(Messages(), (std::vector<int>{kMessageMemoryOverflow}));
+  EXPECT_FALSE(scripted.ProgressOpen());
+  EXPECT_EQ(engine.Progress().workerRunning.load(), 0u);
+  EXPECT_EQ(card.Count("Transmit"), 0u);
+}
+
 TEST_F(TransmitRunTest, AComputerFileThatCannotBeOpenedEndsTheBatch) {
   OnComputer({{"A.MID", a}});
   paths.push_back(Computer("GONE.MID").string());
