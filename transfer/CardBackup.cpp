@@ -94,6 +94,7 @@ class Backup {
       : context_(context), model_(model), operations_(model, context.engine, context.ui.busy) {}
 
   void Walk(NameTreeNode* folder, const std::string& destination) {
+    if (Stopped()) return;
     const std::string cardPath = model_.GetNodePath(folder);
     if (!MakeComputerFolder(destination)) {
       summary_.problems.push_back({WalkProblemKind::kFolderNotMade, destination});
@@ -123,6 +124,12 @@ class Backup {
   WalkSummary summary_;
 
  private:
+  // The user stopped everything (Ctrl-C): the walk ends as a cancel, asking the card nothing more.
+  bool Stopped() {
+    if (context_.engine.Interrupted()) summary_.cancelled = true;
+    return summary_.cancelled;
+  }
+
   TransferContext& context_;
   CCardFolderTree& model_;
   CardOperations operations_;
@@ -157,6 +164,7 @@ class Restore {
       : context_(context), model_(model), operations_(model, context.engine, context.ui.busy) {}
 
   void Walk(const std::string& source, NameTreeNode* folder) {
+    if (Stopped()) return;
     ++summary_.folders;
     const std::string cardPath = model_.GetNodePath(folder);
     const TxResult listed = operations_.ListFolder(folder);
@@ -183,6 +191,7 @@ class Restore {
         summary_.problems.push_back({WalkProblemKind::kNameTaken, cardPath + "\\" + name});
         continue;
       }
+      if (Stopped()) return;
       if (child == nullptr) child = operations_.CreateFolder(folder, name);
       if (child == nullptr) {
         summary_.problems.push_back({WalkProblemKind::kFolderNotMade, cardPath + "\\" + name});
@@ -196,6 +205,12 @@ class Restore {
   WalkSummary summary_;
 
  private:
+  // The user stopped everything (Ctrl-C): the walk ends as a cancel, asking the card nothing more.
+  bool Stopped() {
+    if (context_.engine.Interrupted()) summary_.cancelled = true;
+    return summary_.cancelled;
+  }
+
   TransferContext& context_;
   CCardFolderTree& model_;
   CardOperations operations_;

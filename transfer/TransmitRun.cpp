@@ -45,6 +45,11 @@ class Transmitter final : public BatchRun {
     const TxResult asked = engine_.QueryFreeSpace(&cardFree);
     bool fits = false;
     std::uint64_t largest = 0;
+    if (asked != TxOk && engine_.Interrupted()) {
+      messages_.ShowMessage(kMessageTransmitCancelled);
+      report_.outcome = TransferOutcome::kCancelled;
+      return false;
+    }
     if (asked != TxOk) {
       report_.failure = asked;
       messages_.ShowMessage(kMessageTransmitFailed);
