@@ -162,11 +162,11 @@ class Session {
   ~Session() {
     if (connected_) CloseConnection(engine_);
   }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   // True once Ctrl-C has stopped the engine: nothing more is asked of the card.
   bool Interrupted() const { return engine_.Interrupted(); }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
 
   // Opens the connection with the chosen devices and pacing; the exit status on failure.
   std::optional<int> Connect() {
@@ -314,6 +314,7 @@ int Ls(Session& session, const Options& options, std::ostream& out) {
 int Free(Session& session, std::ostream& out, std::ostream& err) {
   std::uint32_t free = 0;
   const TxResult result = session.Engine().QueryFreeSpace(&free);
+  if (session.Interrupted()) return kCardExitFailed;
   if (result != TxOk) {
     err << "vantrel-cli: the card did not tell its free space\n";
     return ExitOf(result);

@@ -167,6 +167,15 @@ TEST_F(CardToolIntegrationTest, ADisconnectDuringGetLeavesNothingBehind) {
   EXPECT_TRUE(FolderNames(Computer()).empty());
 }
 
+TEST_F(CardToolIntegrationTest, AnInstrumentThatAsksForTheWholeFileAgainAndAgainFailsTheTransmission) {
+  WriteComputerFile(Computer() / "A.MID", Content(5000, 1));
+  Start({"--fault", "resend:n=all"});
+
+  EXPECT_EQ(Run({"put", (Computer() / "A.MID").string(), "0:"}), kCardExitFailed);
+
+  EXPECT_EQ(scripted.MessageNumbers().back(), 20);
+}
+
 TEST_F(CardToolIntegrationTest, CtrlCDuringPutLeavesNoPartialFileOnTheCard) {
   for (const char* name : {"X.MID", "Y.MID", "Z.MID"}) WriteComputerFile(Computer() / name, Content(3000, name[0]));
   // The instrument holds the second file after its third block, long enough to press Ctrl-C.
