@@ -374,6 +374,8 @@ INSTANTIATE_TEST_SUITE_P(
         CtrlCCase{"TransmitRequestWait", {"--fault", "wait:at=request"}, {"put", "FILE", "0:"},
                   "out F0 43 50 00 03 01 F7", true},
         CtrlCCase{"EndWait", {"--fault", "wait:at=end"}, {"put", "FILE", "0:"}, "out F0 43 50 00 03 01 F7", true},
+        CtrlCCase{"EndlessWaits", {"--fault", "wait:at=end,again=300"}, {"put", "FILE", "0:"},
+                  "out F0 43 50 00 03 01 F7", true},
         CtrlCCase{"BlockWait", {"--fault", "wait:at=block,block=2"}, {"put", "FILE", "0:"},
                   "out F0 43 50 00 03 01 F7", true}),
     [](const auto& info) { return std::string(info.param.name); });
