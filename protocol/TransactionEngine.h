@@ -7,9 +7,9 @@
 // it only through OnMidiInput and one static pointer. Threads: OnMidiInput runs on the input
 // thread and touches only the reply queue; every other member runs on the one thread that runs
 // transactions at the time (the user-interface thread, or a transfer's worker, never both at
-// once), so the transaction state needs no atomics. CancelTransfer may be called from any
-// thread. While it waits, the transaction thread sleeps on the reply queue and is woken by the
-// input thread as soon as a message is queued, or by its next deadline.
+// once), so the transaction state needs no atomics. CancelTransfer and Interrupt may be called
+// from any thread. While it waits, the transaction thread sleeps on the reply queue and is
+// woken by the input thread as soon as a message is queued, or by its next deadline.
 
 #include <atomic>
 #include <cstdint>
@@ -130,6 +130,8 @@ class TransactionEngine {
   // cancelled. Requests made afterwards are clean-ups (the deletion of a half-sent file): they
   // are still sent, and their answer is awaited for kInterruptedLimit at most.
   void Interrupt();
+  // Relaxed: the flag carries only itself; Interrupt's wake of the reply queue is the release
+  // a sleeping transaction acquires before it looks.
   bool Interrupted() const { return interrupted_.load(std::memory_order_relaxed); }
 
   // --- Message I/O ---
