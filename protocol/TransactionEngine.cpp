@@ -285,7 +285,11 @@ TxResult TransactionEngine::TransmitFile(std::string_view path, std::span<const 
   // The request has 28 bits for the size: a larger file would be announced as a small one.
   if (data.size() > protocol::kLargestNumber28) return TxRefused;
   TxResult result = BeginTransmit(static_cast<std::uint32_t>(data.size()), path);
-  if (result != TxOk) return result;
+  if (result != TxOk) {
+    // Cancelled while the instrument was getting ready: it may have made the file already.
+    if (result == TxRefused && !Continuing()) MarkPartiallyWritten(path);
+    return result;
+  }
   const std::uint32_t bytesBefore = progress_.currentFileBytes.load(std::memory_order_relaxed);
   for (int resends = 0;; ++resends) {
     result = SendFileData(data);
@@ -301,11 +305,13 @@ TxResult TransactionEngine::TransmitFile(std::string_view path, std::span<const 
     // The whole file goes again; its progress starts over rather than pass 100 %.
     progress_.currentFileBytes.store(bytesBefore, std::memory_order_relaxed);
   }
-  if (result == TxSendFailed || (result == TxRefused && !Continuing())) {
-    progress_.partiallyWritten = true;
-    progress_.partiallyWrittenPath = std::string(path);
-  }
+  if (result == TxSendFailed || (result == TxRefused && !Continuing())) MarkPartiallyWritten(path);
   return result;
+}
+
+void TransactionEngine::MarkPartiallyWritten(std::string_view path) {
+  progress_.partiallyWritten = true;
+  progress_.partiallyWrittenPath = std::string(path);
 }
 
 }  // namespace vantrel

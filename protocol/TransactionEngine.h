@@ -197,6 +197,8 @@ class TransactionEngine {
   bool AwaitProbeAnswer(std::uint32_t limit, WaitWindow* wait);
   TxResult Exchange(TransactionType type, const protocol::Bytes& request, std::uint32_t limit);
   TxResult SendHandshake(protocol::MessageKind kind, bool goIdle);
+  // The card file at `path` may hold part of an abandoned transmission.
+  void MarkPartiallyWritten(std::string_view path);
 
   void HandleProbe(std::span<const std::uint8_t> message);
   void HandleRemoteMode(std::span<const std::uint8_t> message);

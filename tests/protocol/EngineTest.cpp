@@ -630,6 +630,17 @@ TEST_F(TransmitTest, AWaitDuringTheBlocksKeepsThePacingCount) {
   EXPECT_EQ(times[3] - times[2], 0u);
 }
 
+TEST_F(TransmitTest, CancelWhileTheInstrumentGetsReadyMarksTheCardFileAsPartlyWritten) {
+  // The card makes the file at the request; it asks to wait, and the user cancels meanwhile.
+  instrument.OnRequest([&](const Request& r) {
+    if (r.name == "Transmit") instrument.Reply(protocol::BuildHandshake(MessageKind::HsWait, 0), 1);
+  });
+  clock.After(500, [&] { engine.CancelTransfer(); });
+  EXPECT_EQ(engine.TransmitFile("0:\\F.MID", SampleFile(300)), TxRefused);
+  EXPECT_EQ(instrument.RequestNames(), (std::vector<std::string>{"Transmit"}));
+  EXPECT_TRUE(engine.Progress().partiallyWritten);
+}
+
 TEST_F(TransmitTest, SendFailureMidwayMarksTheCardFileAsPartlyWritten) {
   onBlock = [&](int n) {
     if (n == 2) instrument.refuseAllDumps = true;
