@@ -31,7 +31,8 @@ template <std::size_t I>
 int CardCommand(std::span<const std::string_view> arguments, TerminalUserInterface& ui) {
   TerminalUserInterface::CatchInterrupt();
   UserInterface terminal = ui.Interface();
-  return RunCardCommandOnTerminal(kCardCommands[I].name, arguments, terminal, &TerminalUserInterface::Interrupted);
+  return RunCardCommandOnTerminal(kCardCommands[I].name, arguments, terminal, &TerminalUserInterface::Interrupted,
+                                  TerminalUserInterface::InterruptFd());
 }
 
 inline constexpr Command kCommands[] = {

@@ -1,8 +1,10 @@
 #include "cli/TerminalUserInterface.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <utility>
 
@@ -30,10 +32,20 @@ bool IsReport(int number) {
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+// A pipe that becomes readable at the first Ctrl-C and stays so, for whoever sleeps until then
+// (a thread that waits for the instrument cannot poll the flag). Made once, before the handler.
+int interruptPipe[2] = {-1, -1};
+
 extern "C" void OnInterrupt(int) {
+  const int savedErrno = errno;
   interrupted.store(true, std::memory_order_relaxed);
+  if (interruptPipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(interruptPipe[1], &byte, 1);
+  }
   // The next Ctrl-C ends the program as usual, in case nothing is polling.
   std::signal(SIGINT, SIG_DFL);
+  errno = savedErrno;
 }
 
 }  // namespace
@@ -42,6 +54,9 @@ TerminalUserInterface::TerminalUserInterface(std::FILE* out, std::FILE* err)
     : out_(out), err_(err), progressOnTerminal_(::isatty(::fileno(err)) == 1), wait_(*this), progress_(*this) {}
 
 void TerminalUserInterface::CatchInterrupt() {
+  if (interruptPipe[0] < 0 && ::pipe2(interruptPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    interruptPipe[0] = interruptPipe[1] = -1;
+  }
   // Without SA_RESTART: a read of the terminal that waits for an answer then fails and counts
   // as Cancel. Restarted, it would swallow the Ctrl-C, and the next one would end the program
   // with the instrument still in remote mode.
@@ -53,6 +68,8 @@ void TerminalUserInterface::CatchInterrupt() {
 }
 
 bool TerminalUserInterface::Interrupted() { return interrupted.load(std::memory_order_relaxed); }
+
+int TerminalUserInterface::InterruptFd() { return interruptPipe[0]; }
 
 void TerminalUserInterface::SetSubject(std::string subject) {
   std::lock_guard lock(mutex_);

@@ -28,6 +28,8 @@ class TerminalUserInterface final : public MessagePresenter, public BusyCursor {
   // polls still ends it).
   static void CatchInterrupt();
   static bool Interrupted();
+  // Readable from the first Ctrl-C on (never drained); -1 before CatchInterrupt.
+  static int InterruptFd();
 
   // What the following messages and progress are about, such as a file name; empty for none.
   void SetSubject(std::string subject);

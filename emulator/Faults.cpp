@@ -25,7 +25,7 @@ const std::vector<ActionInfo>& Actions() {
       {"delay", FaultAction::Delay, {"on", "n", "ms"}, true},
       {"not-ready", FaultAction::NotReady, {"n"}},
       {"list-ack", FaultAction::ListAck, {"n"}},
-      {"wait", FaultAction::Wait, {"at", "block", "ms", "n"}},
+      {"wait", FaultAction::Wait, {"at", "block", "ms", "again", "n"}},
       {"resend", FaultAction::Resend, {"n"}},
       {"bad-checksum", FaultAction::BadChecksum, {"block", "n"}},
       {"bad-number", FaultAction::BadNumber, {"block", "n"}},
@@ -84,6 +84,11 @@ bool ApplySetting(FaultRule& rule, std::string_view key, std::string_view value,
   if (key == "ms") {
     if (!needNumber(0)) return false;
     rule.delay = Milliseconds(*number);
+    return true;
+  }
+  if (key == "again") {
+    if (!needNumber(1)) return false;
+    rule.again = Milliseconds(*number);
     return true;
   }
   if (key == "gap") {
@@ -186,6 +191,10 @@ std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string& erro
   }
   if (rule.action == FaultAction::Wait && !seen.contains("at")) {
     error = quoted + "wait needs at=request, at=block or at=end";
+    return std::nullopt;
+  }
+  if (rule.again && rule.delay) {
+    error = quoted + "a wait is answered after ms=D or repeated with again=D, not both";
     return std::nullopt;
   }
   if (rule.action == FaultAction::Stop && !seen.contains("after")) {

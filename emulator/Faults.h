@@ -24,7 +24,7 @@ enum class FaultAction {
   Delay,        // delay:on=KIND,ms=D     the answer goes out D ms late
   NotReady,     // not-ready              the mode query is answered "not ready"
   ListAck,      // list-ack               a listing ends with CommandAck, not CommandNak
-  Wait,         // wait:at=request|block|end[,block=K][,ms=D]
+  Wait,         // wait:at=request|block|end[,block=K][,ms=D|again=D]
   Resend,       // resend                 HsEnd of a transmit answered with HsReady
   BadChecksum,  // bad-checksum[:block=K] block K of a file sent with a wrong checksum
   BadNumber,    // bad-number[:block=K]   ... with a wrong block number
@@ -49,6 +49,7 @@ struct FaultRule {
   std::optional<protocol::MessageKind> on;
   unsigned occurrence = 1;  // 0: every occurrence
   std::optional<Milliseconds> delay;
+  std::optional<Milliseconds> again;  // a wait repeated every D ms, never answered
   WaitPoint at = WaitPoint::Request;
   unsigned block = 1;  // block position within a file, from 1
   unsigned after = 0;  // blocks before a stop

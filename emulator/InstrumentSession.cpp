@@ -64,6 +64,10 @@ void InstrumentSession::Feed(std::span<const std::uint8_t> bytes) {
 std::size_t InstrumentSession::Pump(ByteSink& sink, std::size_t maxBytes) {
   const TimePoint now = clock_.Now();
   std::size_t written = 0;
+  if (waitAgain_ && nextWait_ <= now && !disconnect_) {
+    QueueHandshake(MessageKind::HsWait);
+    nextWait_ = now + *waitAgain_;
+  }
   while (written < maxBytes && !disconnect_) {
     if (outbox_.empty() && outgoingFile_.sending) ProduceNextBlock();
     if (outbox_.empty() || outbox_.front().due > now) break;
@@ -89,9 +93,14 @@ std::size_t InstrumentSession::Pump(ByteSink& sink, std::size_t maxBytes) {
 
 std::optional<TimePoint> InstrumentSession::NextOutputTime(TimePoint now) const {
   if (disconnect_) return std::nullopt;
-  if (!outbox_.empty()) return outbox_.front().due;
-  if (outgoingFile_.sending) return now;
-  return std::nullopt;
+  std::optional<TimePoint> next;
+  if (!outbox_.empty()) {
+    next = outbox_.front().due;
+  } else if (outgoingFile_.sending) {
+    next = now;
+  }
+  if (waitAgain_ && (!next || nextWait_ < *next)) next = nextWait_;
+  return next;
 }
 
 void InstrumentSession::Reset() {
@@ -302,8 +311,7 @@ void InstrumentSession::HandleTransmitRequest(std::span<const std::uint8_t> mess
     QueueHandshake(MessageKind::HsReady);
     return;
   }
-  QueueHandshake(MessageKind::HsWait);
-  if (waits.front()->delay) QueueHandshake(MessageKind::HsReady, *waits.front()->delay);
+  AnswerWithWait(*waits.front());
 }
 
 void InstrumentSession::HandleDataBlock(std::span<const std::uint8_t> message) {
@@ -334,10 +342,7 @@ void InstrumentSession::HandleDataBlock(std::span<const std::uint8_t> message) {
       faults_.Fire(FaultAction::Wait, [&](const FaultRule& rule) {
         return rule.at == WaitPoint::Block && rule.block == blocks;
       });
-  if (!waits.empty()) {
-    QueueHandshake(MessageKind::HsWait);
-    if (waits.front()->delay) QueueHandshake(MessageKind::HsReady, *waits.front()->delay);
-  }
+  if (!waits.empty()) AnswerWithWait(*waits.front());
   if (FireStop(TransferDirection::Transmit, blocks)) {
     // FireStop already answered as the rule says.
     incomingFile_.reset();
@@ -352,7 +357,7 @@ void InstrumentSession::HandleTransmitEnd() {
       FaultAction::Wait, [](const FaultRule& rule) { return rule.at == WaitPoint::End; });
   bool answer = true;
   if (!waits.empty()) {
-    QueueHandshake(MessageKind::HsWait);
+    AnswerWithWait(*waits.front());
     answer = waits.front()->delay.has_value();
     answerDelay = waits.front()->delay.value_or(Milliseconds(0));
   }
@@ -387,6 +392,18 @@ void InstrumentSession::EndTransmit(std::optional<MessageKind> answer, Milliseco
 void InstrumentSession::StopTransfers() {
   outgoingFile_ = OutgoingFile{};
   incomingFile_.reset();
+  waitAgain_.reset();
+}
+
+void InstrumentSession::AnswerWithWait(const FaultRule& rule) {
+  QueueHandshake(MessageKind::HsWait);
+  if (rule.again) {
+    waitAgain_ = rule.again;
+    nextWait_ = lastDue_ + *rule.again;
+  } else if (rule.delay && rule.at != WaitPoint::End) {
+    // At the end the answer is HsComplete, which the caller sends.
+    QueueHandshake(MessageKind::HsReady, *rule.delay);
+  }
 }
 
 void InstrumentSession::ProduceNextBlock() {

@@ -106,6 +106,8 @@ class InstrumentSession {
   void HandleTransmitEnd();
   void EndTransmit(std::optional<protocol::MessageKind> answer,
                    Milliseconds delay = Milliseconds(0));
+  // HsWait at a fault's wait point, and the HsReady that follows after its ms, if any.
+  void AnswerWithWait(const FaultRule& rule);
   void StopTransfers();
 
   // Produces the next block (or the closing HsEnd) of a file being sent, when the output
@@ -136,6 +138,10 @@ class InstrumentSession {
   std::size_t listingNext_ = 0;
   OutgoingFile outgoingFile_;
   std::optional<IncomingFile> incomingFile_;
+
+  // A wait the instrument keeps repeating (wait:...,again=D) until the transfer stops.
+  std::optional<Milliseconds> waitAgain_;
+  TimePoint nextWait_{};
 
   // Extra delay for everything queued while the current message is handled.
   Milliseconds answerDelay_{0};

@@ -33,7 +33,7 @@ bool OpenConnection(TransactionEngine& engine, UserInterface& ui) {
   WaitWindow* wait = ui.wait.Create() ? &ui.wait : nullptr;
   if (wait != nullptr) wait->SetText(MessageText(kMessageConfirmingConnections));
   int found = -1;
-  for (int device = 0; device < protocol::kDeviceCount && found < 0; ++device) {
+  for (int device = 0; device < protocol::kDeviceCount && found < 0 && !engine.Interrupted(); ++device) {
     if (engine.ProbeDevice(device, wait)) found = device;
   }
   int error = 0;
@@ -46,7 +46,8 @@ bool OpenConnection(TransactionEngine& engine, UserInterface& ui) {
   if (wait != nullptr) wait->Destroy();
   if (error == 0) return true;
 
-  ui.messages.ShowMessage(error);
+  // Stopped by the user, the instrument was not looked for to the end: there is nothing to say.
+  if (!engine.Interrupted()) ui.messages.ShowMessage(error);
   port.StopInput();
   LeaveRemoteMode(engine);
   port.CloseInput();

@@ -41,8 +41,13 @@ void TransactionEngine::CancelTransfer() {
   replies_.Wake();
 }
 
+void TransactionEngine::Interrupt() {
+  interrupted_.store(true, std::memory_order_relaxed);
+  CancelTransfer();
+}
+
 bool TransactionEngine::Continuing() const {
-  return progress_.continueFlag.load(std::memory_order_relaxed) != 0;
+  return progress_.continueFlag.load(std::memory_order_relaxed) != 0 && !Interrupted();
 }
 
 bool TransactionEngine::SendSysEx(std::span<const std::uint8_t> message) {
@@ -71,7 +76,8 @@ void TransactionEngine::PollReply() {
 }
 
 bool TransactionEngine::ReplyWait::Ready() {
-  return !engine_.replies_.Empty() || (watchCancel && !engine_.Continuing());
+  return !engine_.replies_.Empty() || (watchInterrupt && engine_.Interrupted()) ||
+         (watchCancel && !engine_.Continuing());
 }
 
 void TransactionEngine::ReplyWait::WaitRealTime(std::uint32_t ms) {

@@ -57,8 +57,9 @@ enum class MessageKind {
   HsAbort,
 };
 
-// 28-bit numbers: four 7-bit bytes, most significant first. Values above 0x0FFFFFFF keep
-// their low 28 bits.
+// 28-bit numbers: four 7-bit bytes, most significant first. Values above kLargestNumber28
+// keep their low 28 bits.
+inline constexpr std::uint32_t kLargestNumber28 = 0x0FFFFFFF;
 void AppendNumber28(Bytes& out, std::uint32_t value);
 // Reads four bytes at `offset`; nullopt when the message is too short.
 std::optional<std::uint32_t> ReadNumber28(std::span<const std::uint8_t> message, std::size_t offset);

@@ -5,7 +5,6 @@
 #include "protocol/TransactionEngine.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "protocol/Codec.h"
 #include "shell/UserInterface.h"
@@ -13,17 +12,6 @@
 namespace vantrel {
 
 using protocol::MessageKind;
-
-namespace {
-
-// Extends a limit without wrapping: an instrument that asks to wait without end still cannot
-// turn a long limit into a short one.
-std::uint32_t Extended(std::uint32_t limit) {
-  constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max() - 1;
-  return limit > kMax - kWaitExtension ? kMax : limit + kWaitExtension;
-}
-
-}  // namespace
 
 void TransactionEngine::Begin(TransactionType type) {
   // Whatever is still queued when an exchange begins answered an earlier one after its
@@ -41,13 +29,14 @@ void TransactionEngine::Begin(TransactionType type) {
 }
 
 void TransactionEngine::AwaitReply(std::uint32_t start, std::uint32_t limit, bool watchCancel,
-                                   std::uint32_t slice) {
+                                   std::uint32_t slice, bool watchInterrupt) {
   if (!replies_.Empty()) return;
   const std::uint32_t elapsed = Elapsed(start, clock_.Now());
   if (elapsed > limit) return;
   // A deadline passes when elapsed exceeds the limit, one millisecond after it is reached.
   const std::uint32_t untilPassed = limit - elapsed + 1;
   replyWait_.watchCancel = watchCancel;
+  replyWait_.watchInterrupt = watchInterrupt;
   clock_.WaitFor(replyWait_, std::min(untilPassed, slice));
 }
 
@@ -57,7 +46,7 @@ bool TransactionEngine::AwaitProbeAnswer(std::uint32_t limit, WaitWindow* wait) 
     PollReply();
     if (wait != nullptr) wait->ProcessPendingEvents();
     if (state_.replyArrived) return true;
-    if (Passed(start, limit)) return false;
+    if (Passed(start, limit) || Interrupted()) return false;
     // The wait window needs its events handled while the instrument is looked for.
     AwaitReply(start, limit, false, wait != nullptr ? kWaitWindowSlice : UINT32_MAX);
   }
@@ -74,28 +63,35 @@ bool TransactionEngine::EnterRemoteMode(int device, WaitWindow* wait) {
   if (!Send(protocol::BuildRemoteModeSet(device, 1))) return false;
   // The instrument needs a moment to change mode before it answers the query.
   clock_.Sleep(kRemoteModeQueryDelay);
+  if (Interrupted()) return false;
   if (!Send(protocol::BuildModeQuery(device))) return false;
   return AwaitProbeAnswer(kRemoteModeLimit, wait);
 }
 
 // One request and the wait for the reply that ends it. Only the transmit handshakes see HsWait,
-// which extends their limit; a command's handlers never ask to wait.
+// which extends their limit up to kHandshakeLimit; a command's handlers never ask to wait. The
+// handshakes belong to a transfer, so the user's cancel ends them too. An exchange begun after
+// an interrupt is a clean-up and gets a short limit instead of being cut off.
 TxResult TransactionEngine::Exchange(TransactionType type, const protocol::Bytes& request,
                                      std::uint32_t limit) {
   Begin(type);
   if (!Send(request)) return TxSendFailed;
+  const bool handshake = type == TxBeginTransmit || type == TxEndTransmit;
+  const bool cleanUp = Interrupted();
+  if (cleanUp) limit = std::min(limit, kInterruptedLimit);
   const std::uint32_t start = clock_.Now();
   for (;;) {
     PollReply();
     if (state_.waitRequested) {
       state_.waitRequested = false;
-      limit = Extended(limit);
+      limit = std::min(limit + kWaitExtension, cleanUp ? kInterruptedLimit : kHandshakeLimit);
     } else if (state_.replyArrived) {
       if (type == TxEndTransmit && state_.resumeRequested) return TxResend;
       return state_.positive ? TxOk : TxRefused;
     }
+    if ((!cleanUp && Interrupted()) || (handshake && !Continuing())) return TxRefused;
     if (Passed(start, limit)) return TxTimeout;
-    AwaitReply(start, limit, false);
+    AwaitReply(start, limit, handshake, UINT32_MAX, !cleanUp);
   }
 }
 
@@ -286,21 +282,36 @@ TxResult TransactionEngine::ReceiveFile(std::string_view path, std::span<std::ui
 }
 
 TxResult TransactionEngine::TransmitFile(std::string_view path, std::span<const std::uint8_t> data) {
+  // The request has 28 bits for the size: a larger file would be announced as a small one.
+  if (data.size() > protocol::kLargestNumber28) return TxRefused;
   TxResult result = BeginTransmit(static_cast<std::uint32_t>(data.size()), path);
-  if (result != TxOk) return result;
+  if (result != TxOk) {
+    // Cancelled while the instrument was getting ready: it may have made the file already.
+    if (result == TxRefused && !Continuing()) MarkPartiallyWritten(path);
+    return result;
+  }
   const std::uint32_t bytesBefore = progress_.currentFileBytes.load(std::memory_order_relaxed);
-  for (;;) {
+  for (int resends = 0;; ++resends) {
     result = SendFileData(data);
     if (result == TxOk) result = EndTransmit();
     if (result != TxResend) break;
+    if (resends == kMostResends) {
+      // An instrument that never takes the file would have it sent for ever. It waits for the
+      // first block again; the abort tells it that none will come.
+      SendAbort();
+      result = TxRefused;
+      break;
+    }
     // The whole file goes again; its progress starts over rather than pass 100 %.
     progress_.currentFileBytes.store(bytesBefore, std::memory_order_relaxed);
   }
-  if (result == TxSendFailed || (result == TxRefused && !Continuing())) {
-    progress_.partiallyWritten = true;
-    progress_.partiallyWrittenPath = std::string(path);
-  }
+  if (result == TxSendFailed || (result == TxRefused && !Continuing())) MarkPartiallyWritten(path);
   return result;
+}
+
+void TransactionEngine::MarkPartiallyWritten(std::string_view path) {
+  progress_.partiallyWritten = true;
+  progress_.partiallyWrittenPath = std::string(path);
 }
 
 }  // namespace vantrel

@@ -7,9 +7,9 @@
 // it only through OnMidiInput and one static pointer. Threads: OnMidiInput runs on the input
 // thread and touches only the reply queue; every other member runs on the one thread that runs
 // transactions at the time (the user-interface thread, or a transfer's worker, never both at
-// once), so the transaction state needs no atomics. CancelTransfer may be called from any
-// thread. While it waits, the transaction thread sleeps on the reply queue and is woken by the
-// input thread as soon as a message is queued, or by its next deadline.
+// once), so the transaction state needs no atomics. CancelTransfer and Interrupt may be called
+// from any thread. While it waits, the transaction thread sleeps on the reply queue and is
+// woken by the input thread as soon as a message is queued, or by its next deadline.
 
 #include <atomic>
 #include <cstdint>
@@ -81,8 +81,15 @@ inline constexpr std::uint32_t kCommandLimit = 2000;
 inline constexpr std::uint32_t kCreateFolderLimit = 10000;
 inline constexpr std::uint32_t kEndTransmitLimit = 60000;
 inline constexpr std::uint32_t kWaitExtension = 10000;
+// However often the instrument asks to wait, a handshake that has not ended by then has failed.
+inline constexpr std::uint32_t kHandshakeLimit = 5 * 60 * 1000;
+// The instrument's requests for the whole file again that a transmit honours: the next one in a
+// row means the file will not go through.
+inline constexpr int kMostResends = 2;
 inline constexpr std::uint32_t kPauseLimit = 10000;
 inline constexpr std::uint32_t kBlockSilenceLimit = 2000;
+// The longest wait for an answer once the user has interrupted the engine.
+inline constexpr std::uint32_t kInterruptedLimit = 500;
 // How long SendSysEx keeps offering a message the library refuses before giving up.
 inline constexpr std::uint32_t kSendRetryLimit = 2000;
 inline constexpr std::uint32_t kSendRetryPause = 1;
@@ -118,6 +125,14 @@ class TransactionEngine {
 
   // Any thread: clears the continue flag of the transfer progress and wakes a waiting transfer.
   void CancelTransfer();
+  // Any thread: the user wants to stop whatever the engine is doing (Ctrl-C in the terminal).
+  // For good: the wait in progress ends at once, as a refusal, and a transfer counts as
+  // cancelled. Requests made afterwards are clean-ups (the deletion of a half-sent file): they
+  // are still sent, and their answer is awaited for kInterruptedLimit at most.
+  void Interrupt();
+  // Relaxed: the flag carries only itself; Interrupt's wake of the reply queue is the release
+  // a sleeping transaction acquires before it looks.
+  bool Interrupted() const { return interrupted_.load(std::memory_order_relaxed); }
 
   // --- Message I/O ---
   // Offers the message to the library until it takes it; false once it has refused for
@@ -163,6 +178,7 @@ class TransactionEngine {
    public:
     explicit ReplyWait(TransactionEngine& engine) : engine_(engine) {}
     bool watchCancel = false;
+    bool watchInterrupt = true;
     bool Ready() override;
     void WaitRealTime(std::uint32_t ms) override;
 
@@ -176,11 +192,13 @@ class TransactionEngine {
   // Sleeps until a message is queued or `limit` has passed since `start` (the moment elapsed
   // exceeds it), at most `slice` milliseconds; returns at once when something is queued.
   void AwaitReply(std::uint32_t start, std::uint32_t limit, bool watchCancel,
-                  std::uint32_t slice = UINT32_MAX);
+                  std::uint32_t slice = UINT32_MAX, bool watchInterrupt = true);
   bool Passed(std::uint32_t start, std::uint32_t limit) { return Elapsed(start, clock_.Now()) > limit; }
   bool AwaitProbeAnswer(std::uint32_t limit, WaitWindow* wait);
   TxResult Exchange(TransactionType type, const protocol::Bytes& request, std::uint32_t limit);
   TxResult SendHandshake(protocol::MessageKind kind, bool goIdle);
+  // The card file at `path` may hold part of an abandoned transmission.
+  void MarkPartiallyWritten(std::string_view path);
 
   void HandleProbe(std::span<const std::uint8_t> message);
   void HandleRemoteMode(std::span<const std::uint8_t> message);
@@ -206,6 +224,7 @@ class TransactionEngine {
   TransactionType type_ = TxIdle;
   int deviceNumber_ = 0;
   TransferProgress progress_;
+  std::atomic<bool> interrupted_{false};
   std::uint32_t intervalTime_ = kDefaultIntervalTime;
   std::uint32_t intervalByteCount_ = kDefaultIntervalByteCount;
 };

@@ -19,10 +19,22 @@ class BatchRun {
 
   TransferReport Run() {
     if (names_.empty()) return report_;
+    // The user stopped everything before this batch: nothing is asked and nothing moves.
+    if (engine_.Interrupted()) {
+      report_.outcome = TransferOutcome::kCancelled;
+      return report_;
+    }
     auto lookUp = [this](std::size_t i) { return LookUp(i); };
     if (!GoesOnAfterPlan(BuildTransferPlan(names_, lookUp, messages_, plan_), report_)) return report_;
     if (!SizeBatch()) return report_;
-    Report(RunWorkerWithProgress(context_, mode_, [this] { return Work(); }));
+    const int result = RunWorkerWithProgress(context_, mode_, [this] { return Work(); });
+    if (result == kWorkerNotStarted) {
+      // Nothing has moved; the system is short of what a thread needs, as of memory.
+      messages_.ShowMessage(kMessageMemoryOverflow);
+      report_.outcome = TransferOutcome::kFailed;
+      return report_;
+    }
+    Report(result);
     return report_;
   }
 

@@ -108,6 +108,7 @@ class Backup {
       : context_(context), model_(model), operations_(model, context.engine, context.ui.busy) {}
 
   void Walk(NameTreeNode* folder, const std::string& destination) {
+    if (Stopped()) return;
     const std::string cardPath = model_.GetNodePath(folder);
     if (!MakeComputerFolder(destination)) {
       summary_.problems.push_back({WalkProblemKind::kFolderNotMade, destination});
@@ -169,6 +170,7 @@ class Backup {
   // with the files after it.
   void Receive(const std::vector<NameTreeNode*>& files, const std::string& destination) {
     for (std::size_t next = 0; next < files.size();) {
+      if (Stopped()) return;
       const std::vector<NameTreeNode*> batch(files.begin() + static_cast<std::ptrdiff_t>(next), files.end());
       const TransferReport report = ReceiveRun(context_, ReceiveBatch{destination, &model_, batch});
       summary_.files += report.filesMoved;
@@ -196,6 +198,12 @@ class Backup {
                                    MissedBecauseOf(report.failure)});
       next += failed + 1;
     }
+  }
+
+  // The user stopped everything (Ctrl-C): the walk ends as a cancel, asking the card nothing more.
+  bool Stopped() {
+    if (context_.engine.Interrupted()) summary_.cancelled = true;
+    return summary_.cancelled;
   }
 
   TransferContext& context_;
@@ -232,6 +240,7 @@ class Restore {
       : context_(context), model_(model), operations_(model, context.engine, context.ui.busy) {}
 
   void Walk(const std::string& source, NameTreeNode* folder) {
+    if (Stopped()) return;
     ++summary_.folders;
     const std::string cardPath = model_.GetNodePath(folder);
     const TxResult listed = operations_.ListFolder(folder);
@@ -258,6 +267,7 @@ class Restore {
         summary_.problems.push_back({WalkProblemKind::kNameTaken, cardPath + "\\" + name});
         continue;
       }
+      if (Stopped()) return;
       if (child == nullptr) child = operations_.CreateFolder(folder, name);
       if (child == nullptr) {
         summary_.problems.push_back({WalkProblemKind::kFolderNotMade, cardPath + "\\" + name});
@@ -271,6 +281,12 @@ class Restore {
   WalkSummary summary_;
 
  private:
+  // The user stopped everything (Ctrl-C): the walk ends as a cancel, asking the card nothing more.
+  bool Stopped() {
+    if (context_.engine.Interrupted()) summary_.cancelled = true;
+    return summary_.cancelled;
+  }
+
   TransferContext& context_;
   CCardFolderTree& model_;
   CardOperations operations_;

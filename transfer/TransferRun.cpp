@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <system_error>
 #include <thread>
 
 namespace vantrel {
@@ -48,18 +49,26 @@ int RunWorkerWithProgress(TransferContext& context, int mode, const std::functio
   const bool windowOpen = window.Create(mode);
   if (windowOpen) window.SetPosition(0);
 
-  progress.continueFlag.store(1, std::memory_order_relaxed);
+  // A batch that starts after the user interrupted everything stops before its first file.
+  progress.continueFlag.store(context.engine.Interrupted() ? 0 : 1, std::memory_order_relaxed);
   progress.countersBusy.store(1, std::memory_order_relaxed);
   progress.workerRunning.store(1, std::memory_order_relaxed);
 
   std::promise<void> ended;
   std::future<void> endedSignal = ended.get_future();
-  std::thread thread([&] {
-    progress.result.store(worker(), std::memory_order_relaxed);
-    // Release: publishes the result, the current index and everything else the worker wrote.
-    progress.workerRunning.store(0, std::memory_order_release);
-    ended.set_value();
-  });
+  std::thread thread;
+  try {
+    thread = context.startThread([&] {
+      progress.result.store(worker(), std::memory_order_relaxed);
+      // Release: publishes the result, the current index and everything else the worker wrote.
+      progress.workerRunning.store(0, std::memory_order_release);
+      ended.set_value();
+    });
+  } catch (const std::system_error&) {
+    progress.workerRunning.store(0, std::memory_order_relaxed);
+    if (windowOpen) window.Destroy();
+    return kWorkerNotStarted;
+  }
 
   while (progress.workerRunning.load(std::memory_order_acquire) != 0) {
     if (windowOpen) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "protocol/TransactionEngine.h"
 #include "shell/UserInterface.h"
@@ -33,6 +34,11 @@ struct TransferContext {
   // The free space of the destination on the computer; replaceable in tests.
   FreeSpaceProbe computerFreeSpace = FileSystemFreeSpace;
   std::chrono::milliseconds tick = kProgressTick;
+  // Starts a batch's worker thread; replaceable in tests. A system out of threads throws
+  // std::system_error.
+  std::function<std::thread(std::function<void()>)> startThread = [](std::function<void()> body) {
+    return std::thread(std::move(body));
+  };
 };
 
 enum class TransferOutcome {
@@ -59,9 +65,14 @@ bool GoesOnAfterPlan(PlanOutcome outcome, TransferReport& report);
 // Sets the counters for a batch of `totalBytes`, before its worker starts.
 void ResetCounters(TransferProgress& progress, std::uint64_t totalBytes);
 
+// What RunWorkerWithProgress returns when the worker's thread could not be started.
+inline constexpr int kWorkerNotStarted = -1;
+
 // Starts `worker` on a new thread with the progress window of `mode` shown, polls until the
 // worker has ended, and returns the result it stored in `progress.result`. The caller has set
-// up the counters; this sets the continue flag, worker running and counters busy to 1.
+// up the counters; this sets the continue flag (0 when the engine was interrupted), worker
+// running and counters busy to 1. When no thread can be started, the window is destroyed again
+// and the result is kWorkerNotStarted.
 int RunWorkerWithProgress(TransferContext& context, int mode, const std::function<int()>& worker);
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 #include "transfer/TransmitRun.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "card/CardOperations.h"
 #include "transfer/BatchRun.h"
@@ -44,22 +45,35 @@ class Transmitter final : public BatchRun {
     const TxResult asked = engine_.QueryFreeSpace(&cardFree);
     bool fits = false;
     std::uint64_t largest = 0;
+    if (asked != TxOk && engine_.Interrupted()) {
+      messages_.ShowMessage(kMessageTransmitCancelled);
+      report_.outcome = TransferOutcome::kCancelled;
+      return false;
+    }
     if (asked != TxOk) {
       report_.failure = asked;
       messages_.ShowMessage(kMessageTransmitFailed);
     } else {
       std::uint64_t total = 0;
       std::uint64_t free = cardFree;
+      std::optional<std::size_t> tooLarge;
       for (std::size_t i = 0; i < paths_.size(); ++i) {
         if (plan_[i] == kPlanSkip) continue;
         if (const auto size = ComputerFileSize(paths_[i])) {
           total += *size;
           largest = std::max(largest, *size);
+          // The card is told a file's size in 28 bits; no card holds a larger one.
+          if (*size > protocol::kLargestNumber28 && !tooLarge) tooLarge = i;
         }
         free += ReplacedSize(i);
       }
       ResetCounters(progress_, total);
       fits = free >= total;
+      if (tooLarge) {
+        messages_.ShowMessage(kMessageCardFull, names_[*tooLarge]);
+        report_.outcome = TransferOutcome::kRefused;
+        return false;
+      }
     }
     if (!fits) {
       messages_.ShowMessage(kMessageCardFull, names_.front());
@@ -109,7 +123,9 @@ class Transmitter final : public BatchRun {
       }
       // Counters busy stays 1 until the next file starts, so the progress holds still between.
       progress_.countersBusy.store(1, std::memory_order_relaxed);
-      progress_.doneBytes.fetch_add(progress_.currentFileBytes.load(std::memory_order_relaxed),
+      // Moved into the done bytes, so that a batch that stops before the next file does not
+      // count this one twice in its last position.
+      progress_.doneBytes.fetch_add(progress_.currentFileBytes.exchange(0, std::memory_order_relaxed),
                                     std::memory_order_relaxed);
       ++report_.filesMoved;
     }

@@ -15,6 +15,7 @@
 #include "card/CardOperations.h"
 #include "cli/card/DeviceCheck.h"
 #include "cli/card/DeviceList.h"
+#include "cli/card/InterruptWatch.h"
 #include "cli/card/Terminal.h"
 #include "protocol/Connection.h"
 #include "shell/Language.h"
@@ -156,13 +157,17 @@ class Session {
         progress_(engine_.Progress(), io.err, io.progressOnTerminal, io.interrupted),
         ui_{messages_, io.ui.wait, progress_, io.ui.busy},
         operations_(model_, engine_, io.ui.busy),
-        context_{engine_, ui_, currentFolder_} {}
+        context_{engine_, ui_, currentFolder_},
+        interruptWatch_(io.interruptFd, [this] { engine_.Interrupt(); }) {}
 
   ~Session() {
     if (connected_) CloseConnection(engine_);
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
+
+  // True once Ctrl-C has stopped the engine: nothing more is asked of the card.
+  bool Interrupted() const { return engine_.Interrupted(); }
 
   // Opens the connection with the chosen devices and pacing; the exit status on failure.
   std::optional<int> Connect() {
@@ -195,6 +200,7 @@ class Session {
       connected_ = true;
       return std::nullopt;
     }
+    if (Interrupted()) return kCardExitFailed;
     const bool silent = messages_.WasShown(kMessageNoInstrument) || messages_.WasShown(kMessageNoRemoteMode);
     return silent ? kCardExitNoAnswer : kCardExitFailed;
   }
@@ -207,14 +213,15 @@ class Session {
     NameTreeNode* node = model_.CardRoot();
     List(node);
     std::size_t start = 2;
-    while (start < path.size()) {
+    while (start < path.size() && !Interrupted()) {
       const std::size_t end = std::min(path.find('\\', start + 1), path.size());
       node = operations_.FindNodeByPath(path.substr(0, end));
       if (node == nullptr) return nullptr;
       if (model_.GetNodeKind(node) != kCardFile) List(node);
       start = end;
     }
-    return node;
+    // Cut short, the walk may have stopped at a folder above the path.
+    return Interrupted() ? nullptr : node;
   }
 
   // Lists a folder not listed yet. A listing that broke off is said on the error stream, with
@@ -260,10 +267,13 @@ class Session {
   TransferContext context_;
   bool connected_ = false;
   TxResult failure_ = TxOk;
+  // Last: it ends before anything it may stop is destroyed.
+  InterruptWatch interruptWatch_;
 };
 
 // The exit status for a path that was not found: the card may simply have stopped answering.
 int NotFound(Session& session, std::string_view path) {
+  if (session.Interrupted()) return kCardExitFailed;  // the listing was cut short, not empty
   session.Messages().ShowMessage(kMessageCannotFind, path);
   return ExitOf(session.Failure());
 }
@@ -362,7 +372,7 @@ int Ls(Session& session, const Options& options, std::ostream& out, std::ostream
     problems = true;
   };
   std::vector<NameTreeNode*> folders{node};
-  for (std::size_t i = 0; i < folders.size(); ++i) {
+  for (std::size_t i = 0; i < folders.size() && !session.Interrupted(); ++i) {
     NameTreeNode* folder = folders[i];
     bool goDown = options.recursive;
     if (i > 0) {
@@ -393,6 +403,7 @@ int Ls(Session& session, const Options& options, std::ostream& out, std::ostream
 int Free(Session& session, std::ostream& out, std::ostream& err) {
   std::uint32_t free = 0;
   const TxResult result = session.Engine().QueryFreeSpace(&free);
+  if (session.Interrupted()) return kCardExitFailed;
   if (result != TxOk) {
     err << "vantrel-cli: the card did not tell its free space\n";
     return ExitOf(result);
@@ -480,6 +491,7 @@ int Mkdir(Session& session, const Options& options) {
     session.Messages().ShowMessage(kMessageNameUsed);
     return kCardExitFailed;
   }
+  if (session.Interrupted()) return kCardExitFailed;
   if (session.Operations().CreateFolder(parent, name) == nullptr) {
     session.Messages().ShowMessage(kMessageCardFull, name);
     return kCardExitFailed;
@@ -503,6 +515,7 @@ int Mv(Session& session, const Options& options, std::ostream& err) {
     return kCardExitFailed;
   }
   if (session.Model().Name(node) == newName) return kCardExitOk;
+  if (session.Interrupted()) return kCardExitFailed;
   if (!session.Operations().RenameEntry(node, newName)) {
     err << "vantrel-cli: the card did not rename " << ShownName(options.operands[0]) << '\n';
     return kCardExitFailed;
@@ -536,6 +549,7 @@ int Rm(Session& session, const Options& options, std::ostream& err) {
   }
   int status = kCardExitOk;
   for (NameTreeNode* node : nodes) {
+    if (session.Interrupted()) return kCardExitFailed;
     const std::string path = session.Model().GetNodePath(node);
     if (!session.Operations().DeleteEntry(node)) {
       err << "vantrel-cli: the card did not delete " << ShownName(path) << '\n';
@@ -567,6 +581,24 @@ std::pair<std::size_t, std::size_t> OperandCount(std::string_view name) {
   return {1, 2};  // restore
 }
 
+int RunOnCard(std::string_view name, const Options& options, Session& session, CardToolIo& io) {
+  if (auto failed = session.Connect()) return *failed;
+  if (name == "ls") return Ls(session, options, io.out, io.err);
+  if (name == "free") return Free(session, io.out, io.err);
+  if (name == "get") return Get(session, options, io.err);
+  if (name == "put") return Put(session, options);
+  if (name == "mkdir") return Mkdir(session, options);
+  if (name == "mv") return Mv(session, options, io.err);
+  if (name == "rm") return Rm(session, options, io.err);
+  if (name == "backup") {
+    return Summarize(BackupCard(session.Context(), session.Model(), options.operands.front()), "Received",
+                     io.out, io.err);
+  }
+  const std::string cardFolder = options.operands.size() > 1 ? CardPath(options.operands[1]) : "0:";
+  return Summarize(RestoreCard(session.Context(), session.Model(), options.operands.front(), cardFolder), "Sent",
+                   io.out, io.err);
+}
+
 }  // namespace
 
 std::vector<std::string_view> CommandFirst(std::span<const std::string_view> arguments) {
@@ -587,7 +619,7 @@ std::vector<std::string_view> CommandFirst(std::span<const std::string_view> arg
 }
 
 int RunCardCommandOnTerminal(std::string_view name, std::span<const std::string_view> arguments,
-                             UserInterface& terminal, std::function<bool()> interrupted) {
+                             UserInterface& terminal, std::function<bool()> interrupted, int interruptFd) {
   CPortBinding binding;
   if (name != "devices" && !binding.Bind()) {
     terminal.messages.ShowMessage(kMessagePortLibraryMissing, "vantrel-cli");
@@ -597,7 +629,7 @@ int RunCardCommandOnTerminal(std::string_view name, std::span<const std::string_
   const bool interactive = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
   CardToolIo io{binding, clock, terminal, std::cout, std::cerr, interactive ? &std::cin : nullptr,
                 ::isatty(STDERR_FILENO) == 1, std::move(interrupted), LoadSettings(IniFilePath(), UserStorePath()),
-                {}};
+                {}, interruptFd};
   const int status = RunCardCommand(name, arguments, io);
   std::cout.flush();
   binding.Release();
@@ -633,21 +665,15 @@ int RunCardCommand(std::string_view name, std::span<const std::string_view> argu
   }
 
   Session session(io, *options);
-  if (auto failed = session.Connect()) return *failed;
-  if (name == "ls") return Ls(session, *options, io.out, io.err);
-  if (name == "free") return Free(session, io.out, io.err);
-  if (name == "get") return Get(session, *options, io.err);
-  if (name == "put") return Put(session, *options);
-  if (name == "mkdir") return Mkdir(session, *options);
-  if (name == "mv") return Mv(session, *options, io.err);
-  if (name == "rm") return Rm(session, *options, io.err);
-  if (name == "backup") {
-    return Summarize(BackupCard(session.Context(), session.Model(), options->operands.front()), "Received",
-                     io.out, io.err);
-  }
-  const std::string cardFolder = options->operands.size() > 1 ? CardPath(options->operands[1]) : "0:";
-  return Summarize(RestoreCard(session.Context(), session.Model(), options->operands.front(), cardFolder), "Sent",
-                   io.out, io.err);
+  const int status = RunOnCard(name, *options, session, io);
+  if (!session.Interrupted()) return status;
+  // Ctrl-C: whatever the command was at, it stopped there. A transfer has said so itself.
+  const std::vector<int> shown = session.Messages().Shown();
+  const bool told = std::any_of(shown.begin(), shown.end(), [](int number) {
+    return number == kMessageReceiveCancelled || number == kMessageTransmitCancelled;
+  });
+  if (!told) io.err << "vantrel-cli: interrupted\n";
+  return kCardExitFailed;
 }
 
 }  // namespace vantrel::cli

@@ -45,6 +45,9 @@ struct CardToolIo {
   AppSettings settings;
   // The devices for --port and `devices`; the system's by default.
   std::function<std::pair<std::vector<std::string>, std::vector<std::string>>()> listDevices;
+  // Readable once the user pressed Ctrl-C, or -1: whatever the command then waits for ends at
+  // once, the connection is closed and the status is 1.
+  int interruptFd = -1;
 };
 
 struct CardCommandInfo {
@@ -87,9 +90,9 @@ std::vector<std::string_view> CommandFirst(std::span<const std::string_view> arg
 // Runs a card command for the terminal: binds libPortlink.so beside the executable (message 32
 // when it cannot), reads the INI file and the per-user store, and asks the overwrite question
 // on the terminal when standard input and standard error are one. `interrupted` is the Ctrl-C
-// flag.
+// flag, and `interruptFd` becomes readable at the same moment (see CardToolIo).
 int RunCardCommandOnTerminal(std::string_view name, std::span<const std::string_view> arguments,
-                             UserInterface& terminal, std::function<bool()> interrupted);
+                             UserInterface& terminal, std::function<bool()> interrupted, int interruptFd = -1);
 
 // Runs card command `name` with its arguments (options included); returns the exit status.
 int RunCardCommand(std::string_view name, std::span<const std::string_view> arguments, CardToolIo& io);

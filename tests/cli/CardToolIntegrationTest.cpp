@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <spawn.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "cli/card/CardTool.h"
@@ -185,6 +189,15 @@ TEST_F(CardToolIntegrationTest, AListingCutShortSaysWhereAndWhy) {
   }
 }
 
+TEST_F(CardToolIntegrationTest, AnInstrumentThatAsksForTheWholeFileAgainAndAgainFailsTheTransmission) {
+  WriteComputerFile(Computer() / "A.MID", Content(5000, 1));
+  Start({"--fault", "resend:n=all"});
+
+  EXPECT_EQ(Run({"put", (Computer() / "A.MID").string(), "0:"}), kCardExitFailed);
+
+  EXPECT_EQ(scripted.MessageNumbers().back(), 20);
+}
+
 TEST_F(CardToolIntegrationTest, CtrlCDuringPutLeavesNoPartialFileOnTheCard) {
   for (const char* name : {"X.MID", "Y.MID", "Z.MID"}) WriteComputerFile(Computer() / name, Content(3000, name[0]));
   // The instrument holds the second file after its third block, long enough to press Ctrl-C.
@@ -290,6 +303,104 @@ TEST_F(CardToolIntegrationTest, CtrlCAtTheOverwriteQuestionEndsTheToolAndKeepsTh
   EXPECT_EQ(WEXITSTATUS(status), kCardExitFailed);
   EXPECT_EQ(ReadComputerFile(Computer() / "X.MID"), Content(40, 'Y'));
 }
+
+// --- The first Ctrl-C stops whatever the tool waits for ---
+
+// Waits until the text of `file` contains `text`; false on the deadline.
+bool WaitForText(const fs::path& file, std::string_view text, int timeoutMs) {
+  if (!vantrel::testing::WaitForFile(file, timeoutMs)) return false;
+  int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watch < 0) return false;
+  ::inotify_add_watch(watch, file.c_str(), IN_MODIFY);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool found = false;
+  for (;;) {
+    std::ifstream in(file);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (content.find(text) != std::string::npos) {
+      found = true;
+      break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd descriptor{watch, POLLIN, 0};
+    if (::poll(&descriptor, 1, static_cast<int>(left.count())) > 0) {
+      char events[4096];
+      while (::read(watch, events, sizeof events) > 0) {
+      }
+    }
+  }
+  ::close(watch);
+  return found;
+}
+
+struct CtrlCCase {
+  const char* name;
+  std::vector<std::string> fault;
+  std::vector<std::string> command;  // "FILE" stands for a computer file to put
+  const char* waitingAt;             // the log line's bytes after which Ctrl-C comes
+  bool cancelsATransfer;             // HsCancel goes to the instrument
+
+  friend void PrintTo(const CtrlCCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CtrlCTest : public CardToolIntegrationTest, public ::testing::WithParamInterface<CtrlCCase> {};
+
+TEST_P(CtrlCTest, EndsTheToolWithinASecondAndTakesTheInstrumentOutOfRemoteMode) {
+  const CtrlCCase& c = GetParam();
+  const fs::path tool = fs::path(VANTREL_BIN_DIR) / "vantrel-cli";
+  if (!fs::exists(tool)) GTEST_SKIP() << "vantrel-cli not built";
+  // Large enough that a wait asked for after the second block comes while blocks still go.
+  WriteComputerFile(Computer() / "X.MID", Content(100000, 'X'));
+  const fs::path log = folder.Path() / "instrument.log";
+  std::vector<std::string> options = c.fault;
+  options.insert(options.end(), {"--log", log.string()});
+  Start(options);
+  ::setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string sanitizerOptions = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+  ::setenv("ASAN_OPTIONS", sanitizerOptions.c_str(), 1);
+
+  std::vector<std::string> words{tool.string(), c.command.front(), "--port", kInstrumentName, "--interval", "0"};
+  for (std::size_t i = 1; i < c.command.size(); ++i) {
+    words.push_back(c.command[i] == "FILE" ? (Computer() / "X.MID").string() : c.command[i]);
+  }
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  const bool waiting = WaitForText(log, c.waitingAt, 20000);
+  const auto pressed = std::chrono::steady_clock::now();
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+
+  ASSERT_TRUE(waiting) << "the instrument never got to " << c.waitingAt;
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), kCardExitFailed);
+  EXPECT_LT(took.count(), 1000);
+  std::ifstream in(log);
+  const std::string exchange((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t cut = exchange.find(c.waitingAt);
+  EXPECT_EQ(exchange.find("in  F0 43 50 00 03 04 F7", cut) != std::string::npos, c.cancelsATransfer) << exchange;
+  EXPECT_NE(exchange.find("in  F0 43 50 00 00 01 00 00 F7", cut), std::string::npos) << "remote mode stays on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, CtrlCTest,
+    ::testing::Values(
+        CtrlCCase{"Probe", {"--fault", "silence:on=ProbeRequest,n=all"}, {"ls"}, "in  F0 43 50 00 00 00 01 F7", false},
+        CtrlCCase{"Listing", {"--fault", "silence:on=ListFirstRequest"}, {"ls"}, "in  F0 43 50 00 01 04 00", false},
+        CtrlCCase{"TransmitRequestWait", {"--fault", "wait:at=request"}, {"put", "FILE", "0:"},
+                  "out F0 43 50 00 03 01 F7", true},
+        CtrlCCase{"EndWait", {"--fault", "wait:at=end"}, {"put", "FILE", "0:"}, "out F0 43 50 00 03 01 F7", true},
+        CtrlCCase{"EndlessWaits", {"--fault", "wait:at=end,again=300"}, {"put", "FILE", "0:"},
+                  "out F0 43 50 00 03 01 F7", true},
+        CtrlCCase{"BlockWait", {"--fault", "wait:at=block,block=2"}, {"put", "FILE", "0:"},
+                  "out F0 43 50 00 03 01 F7", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantrel::cli

@@ -31,6 +31,7 @@ TEST(FaultRules, ParseTheDocumentedForms) {
   EXPECT_EQ(rule.at, WaitPoint::Block);
   EXPECT_EQ(rule.block, 3u);
   EXPECT_FALSE(parse("wait:at=request").delay);
+  EXPECT_EQ(parse("wait:at=end,again=4000").again, Milliseconds(4000));
 
   rule = parse("stop:after=2,with=abort,in=transmit");
   EXPECT_EQ(rule.after, 2u);
@@ -52,7 +53,8 @@ TEST(FaultRules, RejectMistakesWithAReason) {
   for (const char* text : {"", "explode", "nak", "nak:on=ProbeReply", "nak:on=Nonsense",
                            "nak:on=ProbeRequest,n=0", "nak:on=ProbeRequest,n=-1",
                            "nak:on=ProbeRequest,ms=5", "delay:on=ProbeRequest",
-                           "wait:ms=100", "wait:at=later", "stop", "stop:after=x",
+                           "wait:ms=100", "wait:at=later", "wait:at=end,ms=5,again=5", "wait:at=end,again=0",
+                           "stop", "stop:after=x",
                            "stop:after=1,with=shout", "disconnect", "disconnect:on=HsEnd,block=2",
                            "pieces:size=0", "overlong:on=ProbeRequest,length=100", "resend:n",
                            "nak:on=ProbeRequest,on=ModeQuery"}) {

@@ -125,6 +125,15 @@ TEST(InstrumentFaults, WaitAtAChosenPointOfATransmit) {
   }
 }
 
+TEST(InstrumentFaults, AWaitRepeatedUntilTheProgramCancels) {
+  const Bytes wait = Handshake(MessageKind::HsWait);
+  auto harness = Ready({"wait:at=request,again=4000"});
+  harness->session->Feed(protocol::BuildTransmitRequest(0, 500, "0:\\NEW.MID"));
+  EXPECT_EQ(harness->RunTimed(milliseconds(10000)), At(0, {wait}) + At(4000, {wait}) + At(8000, {wait}));
+  harness->session->Feed(Handshake(MessageKind::HsCancel));
+  EXPECT_TRUE(harness->RunTimed(milliseconds(10000)).empty());
+}
+
 TEST(InstrumentFaults, AResendRequestTakesTheWholeFileAgain) {
   auto harness = Ready({"resend"});
   const Bytes content = testing::Pattern(500);

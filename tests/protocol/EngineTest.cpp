@@ -108,6 +108,13 @@ struct WaitCase {
 
 void PrintTo(const WaitCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
 
+// `kind` every 5 s for 20 minutes.
+std::vector<std::pair<std::uint32_t, MessageKind>> EveryFiveSeconds(MessageKind kind) {
+  std::vector<std::pair<std::uint32_t, MessageKind>> replies;
+  for (std::uint32_t at = 1000; at < 20 * 60 * 1000; at += 5000) replies.emplace_back(at, kind);
+  return replies;
+}
+
 class HsWaitTest : public EngineTest, public ::testing::WithParamInterface<WaitCase> {};
 
 TEST_P(HsWaitTest, ExtendsTheLimit) {
@@ -134,6 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"EndWaitThenComplete", true,
                  {{59000, MessageKind::HsWait}, {65000, MessageKind::HsComplete}}, TxOk, 65000},
         WaitCase{"EndResend", true, {{5, MessageKind::HsReady}}, TxResend, 5},
+        // An instrument that asks to wait every 5 s without end: five minutes is the most.
+        WaitCase{"BeginEndlessWaits", false, EveryFiveSeconds(MessageKind::HsWait), TxTimeout, 300001},
+        WaitCase{"EndEndlessWaits", true, EveryFiveSeconds(MessageKind::HsWait), TxTimeout, 300001},
         WaitCase{"EndAborted", true, {{5, MessageKind::HsAbort}}, TxRefused, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -282,6 +292,59 @@ TEST_F(EngineTest, RequestsCarryTheDeviceNumberFound) {
   engine.DeleteCardFolder("0:\\D");
   EXPECT_EQ(instrument.Requests()[0].bytes, protocol::BuildDeleteFolderRequest(3, "0:\\D"));
   EXPECT_EQ(instrument.Requests()[0].bytes[2], 0x53);
+}
+
+// --- The user stops whatever the engine waits for ---
+
+struct StopCase {
+  const char* name;
+  std::function<int(TransactionEngine&)> run;
+  std::function<void(TransactionEngine&)> stop;
+  int expected;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
+class StopTest : public EngineTest, public ::testing::WithParamInterface<StopCase> {};
+
+// The instrument asks to wait and then says nothing more; the user stops half a second later.
+TEST_P(StopTest, EndsTheWaitAtOnce) {
+  instrument.OnRequest([&](const Request&) { instrument.Reply(protocol::BuildHandshake(MessageKind::HsWait, 0), 1); });
+  clock.After(500, [&] { GetParam().stop(engine); });
+  EXPECT_EQ(GetParam().run(engine), GetParam().expected);
+  EXPECT_EQ(clock.Passed(), 500u);
+}
+
+const auto kCancel = [](TransactionEngine& e) { e.CancelTransfer(); };
+const auto kInterrupt = [](TransactionEngine& e) { e.Interrupt(); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, StopTest,
+    ::testing::Values(
+        StopCase{"BeginTransmitCancelled", [](auto& e) { return e.BeginTransmit(1, "0:\\A.MID"); }, kCancel,
+                 TxRefused},
+        StopCase{"EndTransmitCancelled", [](auto& e) { return e.EndTransmit(); }, kCancel, TxRefused},
+        StopCase{"EndTransmitInterrupted", [](auto& e) { return e.EndTransmit(); }, kInterrupt, TxRefused},
+        StopCase{"CreateFolderInterrupted", [](auto& e) { return e.CreateCardFolder("0:\\NEW"); }, kInterrupt,
+                 TxRefused},
+        StopCase{"ProbeInterrupted", [](auto& e) { return e.ProbeDevice(0, nullptr) ? 1 : 0; }, kInterrupt, 0},
+        StopCase{"ListingInterrupted", [](auto& e) { return e.ListFirst("0:"); }, kInterrupt, TxRefused}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, AfterAnInterruptACleanUpGetsHalfASecondAndATransferNothing) {
+  engine.Interrupt();
+  ReplyOn("DeleteFile", protocol::BuildCommandAck(0), 400);
+  EXPECT_EQ(engine.DeleteFileOnCard("0:\\A.MID"), TxOk);
+  EXPECT_EQ(SinceLastRequest(), 400u);
+  ReplyOn("DeleteFile", protocol::BuildCommandAck(0), 600);
+  EXPECT_EQ(engine.DeleteFileOnCard("0:\\A.MID"), TxTimeout);
+  EXPECT_EQ(SinceLastRequest(), kInterruptedLimit + 1);
+
+  const std::uint64_t before = clock.Passed();
+  EXPECT_EQ(engine.TransmitFile("0:\\A.MID", SampleFile(10)), TxRefused);
+  EXPECT_FALSE(engine.ProbeDevice(1, nullptr));
+  EXPECT_EQ(clock.Passed(), before);
+  EXPECT_EQ(engine.Progress().continueFlag.load(), 0u);
 }
 
 // --- Receiving files ---
@@ -442,6 +505,22 @@ TEST_P(TransmitSizeTest, LeavesByteForByteInNumberedBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TransmitSizeTest, ::testing::Values(0, 1, 210, 211, 100000));
 
+TEST_F(TransmitTest, TwoResendsInARowAreHonoured) {
+  resends = 2;
+  ASSERT_EQ(engine.TransmitFile("0:\\F.MID", SampleFile(300)), TxOk);
+  EXPECT_EQ(instrument.Count("HsEnd"), 3u);
+  EXPECT_EQ(instrument.RequestNames().back(), "HsEnd");
+}
+
+TEST_F(TransmitTest, TheThirdResendInARowFailsWithAnAbort) {
+  resends = 1000;
+  EXPECT_EQ(engine.TransmitFile("0:\\F.MID", SampleFile(300)), TxRefused);
+  EXPECT_EQ(instrument.RequestNames(),
+            (std::vector<std::string>{"Transmit", "DataBlock", "DataBlock", "HsEnd", "DataBlock", "DataBlock",
+                                      "HsEnd", "DataBlock", "DataBlock", "HsEnd", "HsAbort"}));
+  EXPECT_FALSE(engine.Progress().partiallyWritten);
+}
+
 TEST_F(TransmitTest, ResendStartsAgainFromBlockZeroWithoutANewRequest) {
   resends = 1;
   const Bytes file = SampleFile(500);
@@ -532,6 +611,34 @@ TEST_F(TransmitTest, CancelDuringAWaitEndsItAtOnce) {
   clock.After(3000, [&] { engine.CancelTransfer(); });
   EXPECT_EQ(engine.TransmitFile("0:\\F.MID", SampleFile(2000)), TxRefused);
   EXPECT_EQ(clock.Passed(), 3000u);
+}
+
+TEST_F(TransmitTest, AWaitDuringTheBlocksKeepsThePacingCount) {
+  // With 600 bytes between pauses the third block waits; a pause of HsWait after the second
+  // block does not start the count afresh.
+  onBlock = [&](int n) {
+    if (n != 2) return;
+    instrument.Reply(protocol::BuildHandshake(MessageKind::HsWait, 0));
+    instrument.Reply(protocol::BuildHandshake(MessageKind::HsReady, 0), 3000);
+  };
+  engine.SetPacing(100, 600);
+  ASSERT_EQ(engine.TransmitFile("0:\\F.MID", SampleFile(4 * 210)), TxOk);
+  std::vector<std::uint64_t> times = BlockTimes();
+  ASSERT_EQ(times.size(), 4u);
+  EXPECT_EQ(times[1] - times[0], 0u);
+  EXPECT_EQ(times[2] - times[1], 3000u + 100u);
+  EXPECT_EQ(times[3] - times[2], 0u);
+}
+
+TEST_F(TransmitTest, CancelWhileTheInstrumentGetsReadyMarksTheCardFileAsPartlyWritten) {
+  // The card makes the file at the request; it asks to wait, and the user cancels meanwhile.
+  instrument.OnRequest([&](const Request& r) {
+    if (r.name == "Transmit") instrument.Reply(protocol::BuildHandshake(MessageKind::HsWait, 0), 1);
+  });
+  clock.After(500, [&] { engine.CancelTransfer(); });
+  EXPECT_EQ(engine.TransmitFile("0:\\F.MID", SampleFile(300)), TxRefused);
+  EXPECT_EQ(instrument.RequestNames(), (std::vector<std::string>{"Transmit"}));
+  EXPECT_TRUE(engine.Progress().partiallyWritten);
 }
 
 TEST_F(TransmitTest, SendFailureMidwayMarksTheCardFileAsPartlyWritten) {

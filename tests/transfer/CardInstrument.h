@@ -62,6 +62,8 @@ class CardInstrument {
   std::size_t FileCount() const { return files_.size(); }
 
   std::uint32_t capacity = 1'000'000;
+  // Milliseconds from a request to its answer; 0 answers while the program still sends.
+  std::uint32_t answerDelay = 1;
   std::uint32_t Free() const {
     std::uint64_t used = 0;
     for (const auto& [path, file] : files_) used += file.bytes.size();
@@ -81,6 +83,8 @@ class CardInstrument {
   // instead of the card's own: names a card could not hold, a name listed twice, a folder that
   // lists itself.
   std::function<std::optional<std::vector<protocol::ListEntry>>(const std::string& folder)> listingOf;
+  // Called with each request's name after it has been answered (on the transaction's thread).
+  std::function<void(const std::string& request)> afterAnswer;
 
   std::vector<std::string> RequestNames() const { return port_.RequestNames(); }
   std::size_t Count(const std::string& name) const { return port_.Count(name); }
@@ -101,24 +105,29 @@ class CardInstrument {
   }
 
   void Answer(const Request& r) {
+    AnswerOnly(r);
+    if (afterAnswer) afterAnswer(r.name);
+  }
+
+  void AnswerOnly(const Request& r) {
     const std::string& name = r.name;
     const Fault fault = FaultFor(name);
     if (fault == Fault::kSilent) return;
     const bool refuse = fault == Fault::kRefuse;
     if (name == "Probe") {
-      if (protocol::DeviceOf(r.bytes) == 0) port_.Reply(protocol::BuildProbeReply(0), 1);
+      if (protocol::DeviceOf(r.bytes) == 0) port_.Reply(protocol::BuildProbeReply(0), answerDelay);
     } else if (name == "ModeQuery") {
-      port_.Reply(protocol::BuildModeReadyReply(0), 1);
+      port_.Reply(protocol::BuildModeReadyReply(0), answerDelay);
     } else if (name == "FreeSpace") {
-      port_.Reply(refuse ? protocol::BuildCommandNak(0) : protocol::BuildFreeSpaceReply(0, Free()), 1);
+      port_.Reply(refuse ? protocol::BuildCommandNak(0) : protocol::BuildFreeSpaceReply(0, Free()), answerDelay);
     } else if (name == "FileSize") {
       const std::string path = CardKey(PathOf(MessageKind::FileSizeRequest, r));
       auto it = files_.find(path);
       if (refuse || it == files_.end()) {
-        port_.Reply(protocol::BuildCommandNak(0), 1);
+        port_.Reply(protocol::BuildCommandNak(0), answerDelay);
       } else {
         sending_ = path;
-        port_.Reply(protocol::BuildFileSizeReply(0, static_cast<std::uint32_t>(it->second.bytes.size())), 1);
+        port_.Reply(protocol::BuildFileSizeReply(0, static_cast<std::uint32_t>(it->second.bytes.size())), answerDelay);
       }
     } else if (name == "HsReady") {
       SendFile();
@@ -129,14 +138,14 @@ class CardInstrument {
       auto size = protocol::ReadNumber28(r.bytes, 7);
       const std::string path = CardKey(PathOf(MessageKind::TransmitRequest, r));
       if (refuse || !size || *size > Free()) {
-        port_.Reply(protocol::BuildHandshake(MessageKind::HsAbort, 0), 1);
+        port_.Reply(protocol::BuildHandshake(MessageKind::HsAbort, 0), answerDelay);
         return;
       }
       receiving_ = path;
       receivedBlocks_ = 0;
       files_[path] = {};  // a real card makes the file at once and fills it as blocks arrive
       names_[path] = path;
-      port_.Reply(protocol::BuildHandshake(MessageKind::HsReady, 0), 1);
+      port_.Reply(protocol::BuildHandshake(MessageKind::HsReady, 0), answerDelay);
     } else if (name == "DataBlock") {
       if (receiving_.empty()) return;
       if (holdIn_.first == receiving_ && holdIn_.second == receivedBlocks_) HoldUntilCancel();
@@ -148,21 +157,21 @@ class CardInstrument {
       ++receivedBlocks_;
     } else if (name == "HsEnd") {
       receiving_.clear();
-      port_.Reply(protocol::BuildHandshake(MessageKind::HsComplete, 0), 1);
+      port_.Reply(protocol::BuildHandshake(MessageKind::HsComplete, 0), answerDelay);
     } else if (name == "DeleteFile") {
       const std::string path = CardKey(PathOf(MessageKind::DeleteFileRequest, r));
       auto it = files_.find(path);
       if (refuse || it == files_.end() || it->second.readOnly) {
-        port_.Reply(protocol::BuildCommandNak(0), 1);
+        port_.Reply(protocol::BuildCommandNak(0), answerDelay);
       } else {
         files_.erase(it);
-        port_.Reply(protocol::BuildCommandAck(0), 1);
+        port_.Reply(protocol::BuildCommandAck(0), answerDelay);
       }
     } else if (name == "CreateFolder") {
       const std::string path = PathOf(MessageKind::CreateFolderRequest, r);
       const bool taken = folders_.count(CardKey(path)) > 0 || files_.count(CardKey(path)) > 0;
       if (!refuse && !taken) AddFolder(path);
-      port_.Reply(refuse || taken ? protocol::BuildCommandNak(0) : protocol::BuildCommandAck(0), 1);
+      port_.Reply(refuse || taken ? protocol::BuildCommandNak(0) : protocol::BuildCommandAck(0), answerDelay);
     } else if (name == "ListFirst") {
       std::string pattern = PathOf(MessageKind::ListFirstRequest, r);
       const std::string folder = pattern.substr(0, pattern.size() - 2);
@@ -199,11 +208,11 @@ class CardInstrument {
 
   void SendEntry(bool first) {
     if (next_ >= listing_.size()) {
-      port_.Reply(protocol::BuildCommandNak(0), 1);
+      port_.Reply(protocol::BuildCommandNak(0), answerDelay);
       return;
     }
     const protocol::ListEntry& e = listing_[next_++];
-    port_.Reply(protocol::BuildListReply(0, first, e.attribute, e.size, e.name), 1);
+    port_.Reply(protocol::BuildListReply(0, first, e.attribute, e.size, e.name), answerDelay);
   }
 
   void SendFile() {

@@ -176,6 +176,39 @@ TEST_F(ReceiveRunTest, ADiskThatFillsDuringTheBatchStopsBeforeTheFileThatNoLonge
   EXPECT_EQ(card.Count("HsAbort"), 1u);
 }
 
+TEST_F(ReceiveRunTest, CancelBetweenTwoFilesKeepsTheFirstAndSendsNoCancelToTheCard) {
+  OnCard({{"A.MID", a}, {"B.MID", b}});
+  card.afterAnswer = [&](const std::string& request) {
+    if (request == "HsComplete") engine.CancelTransfer();
+  };
+
+  EXPECT_EQ(Receive().outcome, TransferOutcome::kCancelled);
+
+  EXPECT_EQ(Messages(), (std::vector<int>{kMessageReceiveCancelled}));
+  ExpectReceived("A.MID");
+  EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"A.MID"}));
+  EXPECT_EQ(card.Count("FileSize"), 1u);
+  EXPECT_EQ(card.Count("HsCancel"), 0u);
+  EXPECT_EQ(card.Count("HsAbort"), 0u);
+}
+
+TEST_F(ReceiveRunTest, AWorkerThatCannotStartIsReportedAndLeavesNoWindow) {
+  OnCard({{"A.MID", a}});
+  TransferContext context = Context();
+  context.startThread = [](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+
+  const TransferReport report = ReceiveRun(context, ReceiveBatch{folder.Path().string(), &model, selected});
+
+  EXPECT_EQ(report.outcome, TransferOutcome::kFailed);
+  EXPECT_EQ(Messages(), (std::vector<int>{kMessageMemoryOverflow}));
+  EXPECT_FALSE(scripted.ProgressOpen());
+  EXPECT_EQ(engine.Progress().workerRunning.load(), 0u);
+  EXPECT_EQ(card.Count("FileSize"), 0u);
+  EXPECT_TRUE(FolderNames(folder.Path()).empty());
+}
+
 TEST_F(ReceiveRunTest, CancelDuringTheSecondFileKeepsTheFirstAndWritesNothingOfTheSecond) {
   OnCard({{"A.MID", b}, {"B.MID", b}, {"C.MID", b}});
   // A third of the batch is the first file: 40 is only reached inside the second, where the

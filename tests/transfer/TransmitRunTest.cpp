@@ -138,6 +138,28 @@ TEST_F(TransmitRunTest, ABatchLargerThanTheCardsRoomSendsNothing) {
   EXPECT_EQ(card.Count("Transmit"), 0u);
 }
 
+TEST_F(TransmitRunTest, AFileTooLargeForTheCardsSizeFieldIsRefusedBeforeItsOldCopyIsDeleted) {
+  // 2^28 bytes, sparse: no disk blocks behind it.
+  std::ofstream(Computer("BIG.MID")).close();
+  std::filesystem::resize_file(Computer("BIG.MID"), std::uintmax_t{1} << 28);
+  paths.push_back(Computer("BIG.MID").string());
+  card.AddFile("0:\\BIG.MID", old);
+  // The room it would take back counts: the card says it has room enough.
+  card.capacity = protocol::kLargestNumber28 + static_cast<std::uint32_t>(old.size());
+  // Should it be sent anyway, the card refuses at once rather than take 256 MiB of blocks.
+  card.SetFault("Transmit", Fault::kRefuse);
+  scripted.QueueAnswer(kBoxYes);
+
+  EXPECT_EQ(Transmit().outcome, TransferOutcome::kRefused);
+
+  ASSERT_EQ(scripted.Messages().size(), 2u);
+  EXPECT_EQ(scripted.Messages()[1].number, kMessageCardFull);
+  EXPECT_EQ(scripted.Messages()[1].argument, "BIG.MID");
+  ExpectSent("BIG.MID", old);
+  EXPECT_EQ(card.Count("DeleteFile"), 0u);
+  EXPECT_EQ(card.Count("Transmit"), 0u);
+}
+
 TEST_F(TransmitRunTest, CancelDuringTheSecondFileDeletesItsPartOnTheCard) {
   OnComputer({{"A.MID", b}, {"B.MID", b}, {"C.MID", b}});
   card.HoldUntilCancelIn("0:\\B.MID", 5);
@@ -154,6 +176,42 @@ TEST_F(TransmitRunTest, CancelDuringTheSecondFileDeletesItsPartOnTheCard) {
   EXPECT_EQ(names.back(), "DeleteFile");
 }
 
+TEST_F(TransmitRunTest, CancelBetweenTwoFilesKeepsTheFirstAndSendsNoCancelToTheCard) {
+  OnComputer({{"A.MID", a}, {"B.MID", b}});
+  // Cancel comes just as the first file is complete: the card's answer is already there.
+  card.answerDelay = 0;
+  card.afterAnswer = [&](const std::string& request) {
+    if (request == "HsEnd") engine.CancelTransfer();
+  };
+
+  EXPECT_EQ(Transmit().outcome, TransferOutcome::kCancelled);
+
+  EXPECT_EQ(Messages(), (std::vector<int>{kMessageTransmitCancelled}));
+  ExpectSent("A.MID", a);
+  EXPECT_EQ(card.Find("0:\\B.MID"), nullptr);
+  EXPECT_FALSE(engine.Progress().partiallyWritten);
+  EXPECT_EQ(card.Count("Transmit"), 1u);
+  EXPECT_EQ(card.Count("HsCancel"), 0u);
+  EXPECT_EQ(card.Count("DeleteFile"), 0u);
+}
+
+TEST_F(TransmitRunTest, AWorkerThatCannotStartIsReportedAndLeavesNoWindow) {
+  OnComputer({{"A.MID", a}});
+  ListCard();
+  TransferContext context = Context();
+  context.startThread = [](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+
+  const TransferReport report = TransmitRun(context, TransmitBatch{folder.Path().string(), paths, "0:", &model});
+
+  EXPECT_EQ(report.outcome, TransferOutcome::kFailed);
+  EXPECT_EQ(Messages(), (std::vector<int>{kMessageMemoryOverflow}));
+  EXPECT_FALSE(scripted.ProgressOpen());
+  EXPECT_EQ(engine.Progress().workerRunning.load(), 0u);
+  EXPECT_EQ(card.Count("Transmit"), 0u);
+}
+
 TEST_F(TransmitRunTest, AComputerFileThatCannotBeOpenedEndsTheBatch) {
   OnComputer({{"A.MID", a}});
   paths.push_back(Computer("GONE.MID").string());
@@ -162,6 +220,26 @@ TEST_F(TransmitRunTest, AComputerFileThatCannotBeOpenedEndsTheBatch) {
 
   EXPECT_EQ(Messages(), (std::vector<int>{kMessageCannotOpen, kMessageTransmitFailed}));
   ExpectSent("A.MID", a);
+}
+
+TEST_F(TransmitRunTest, ACardFullBeforeTheNextFileNamesItAndCountsTheFilesSentOnce) {
+  OnComputer({{"A.MID", a}, {"B.MID", b}});
+  card.capacity = 4000;  // the batch fits when it starts
+  // The card stores in whole clusters: the first file takes more room than its bytes.
+  card.afterAnswer = [&](const std::string& request) {
+    if (request == "HsEnd") card.capacity = 3500;
+  };
+
+  const TransferReport report = Transmit();
+
+  EXPECT_EQ(report.outcome, TransferOutcome::kFailed);
+  ASSERT_EQ(scripted.Messages().size(), 1u);
+  EXPECT_EQ(scripted.Messages()[0].number, kMessageCardFull);
+  EXPECT_EQ(scripted.Messages()[0].argument, "B.MID");
+  ExpectSent("A.MID", a);
+  EXPECT_EQ(card.Count("Transmit"), 1u);
+  // 1000 of the batch's 4000 bytes moved.
+  EXPECT_EQ(scripted.Positions().back(), 25);
 }
 
 // --- The card refuses or falls silent ---
