@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "shell/Language.h"
 #include "shell/UserInterface.h"
 #include "shell/gui/DialogFont.h"
 
@@ -30,10 +31,16 @@ COverwriteDlg::COverwriteDlg(QWidget* parent)
     connect(made, &QPushButton::clicked, this, [this, result] { done(result); });
     return made;
   };
-  button(6, kBoxYes, QStringLiteral("はい(&Y)"), units.Rect(7, 48, 50, 14))->setDefault(true);
-  button(1038, kBoxYesToAll, QStringLiteral("すべて上書き(&A)"), units.Rect(77, 48, 62, 14));
-  button(7, kBoxNo, QStringLiteral("いいえ(&N)"), units.Rect(159, 48, 50, 14));
-  button(2, kBoxCancel, QStringLiteral("ｷｬﾝｾﾙ"), units.Rect(229, 48, 50, 14));
+  // The question decides whether a file is replaced, so an English reader gets answers in
+  // English too; the mnemonics are the same letters in both languages.
+  const bool english = IsEnglish();
+  auto caption = [english](const char* japanese, const char* inEnglish) {
+    return QString::fromUtf8(english ? inEnglish : japanese);
+  };
+  button(6, kBoxYes, caption("はい(&Y)", "&Yes"), units.Rect(7, 48, 50, 14))->setDefault(true);
+  button(1038, kBoxYesToAll, caption("すべて上書き(&A)", "Yes to &All"), units.Rect(77, 48, 62, 14));
+  button(7, kBoxNo, caption("いいえ(&N)", "&No"), units.Rect(159, 48, 50, 14));
+  button(2, kBoxCancel, caption("ｷｬﾝｾﾙ", "Cancel"), units.Rect(229, 48, 50, 14));
 
   auto* icon = new QLabel(this);
   icon->setObjectName(QStringLiteral("1036"));

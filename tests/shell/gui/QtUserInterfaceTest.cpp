@@ -146,6 +146,26 @@ class QtUserInterfaceTest : public QObject {
     QVERIFY(dialog.findChild<QWidget*>("2")->geometry().right() < dialog.width());
   }
 
+  // The answers that decide whether a file is replaced read in the reader's language.
+  void overwriteAnswersInTheCurrentLanguage_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("Japanese") << int(kLanguageJapanese)
+                              << QStringList{"はい(&Y)", "すべて上書き(&A)", "いいえ(&N)", "ｷｬﾝｾﾙ"};
+    QTest::newRow("English") << int(kLanguageEnglish) << QStringList{"&Yes", "Yes to &All", "&No", "Cancel"};
+  }
+  void overwriteAnswersInTheCurrentLanguage() {
+    QFETCH(int, language);
+    QFETCH(QStringList, captions);
+    SetLanguage(language);
+    COverwriteDlg dialog;
+    SetLanguage(kLanguageEnglish);
+    const QStringList ids{"6", "1038", "7", "2"};
+    for (int i = 0; i < ids.size(); ++i) {
+      QCOMPARE(dialog.findChild<QPushButton*>(ids[i])->text(), captions[i]);
+    }
+  }
+
   void aWorkersMessageIsShownOnTheWindowThread() {
     QtUserInterface ui;
     QThread* shownOn = nullptr;
