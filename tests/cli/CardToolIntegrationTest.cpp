@@ -306,33 +306,7 @@ TEST_F(CardToolIntegrationTest, CtrlCAtTheOverwriteQuestionEndsTheToolAndKeepsTh
 
 // --- The first Ctrl-C stops whatever the tool waits for ---
 
-// Waits until the text of `file` contains `text`; false on the deadline.
-bool WaitForText(const fs::path& file, std::string_view text, int timeoutMs) {
-  if (!vantrel::testing::WaitForFile(file, timeoutMs)) return false;
-  int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (watch < 0) return false;
-  ::inotify_add_watch(watch, file.c_str(), IN_MODIFY);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  bool found = false;
-  for (;;) {
-    std::ifstream in(file);
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (content.find(text) != std::string::npos) {
-      found = true;
-      break;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd descriptor{watch, POLLIN, 0};
-    if (::poll(&descriptor, 1, static_cast<int>(left.count())) > 0) {
-      char events[4096];
-      while (::read(watch, events, sizeof events) > 0) {
-      }
-    }
-  }
-  ::close(watch);
-  return found;
-}
+using vantrel::testing::WaitForText;
 
 struct CtrlCCase {
   const char* name;

@@ -8,6 +8,7 @@
 
 #include "ManualDeviceClock.h"
 #include "ReceivedChunks.h"
+#include "SysExBytes.h"
 #include "SequencerModel.h"
 #include "portlink/AlsaDeviceLayer.h"
 #include "portlink/PortlinkLibrary.h"
@@ -31,15 +32,7 @@ constexpr std::size_t kBlockBytes = 251;
 constexpr auto kBlockTime = kBlockBytes * SequencerModel::kCableByteTime;
 constexpr std::chrono::seconds kDeadline{10};
 
-Bytes SysEx(std::size_t length, std::uint8_t seed = 0) {
-  Bytes bytes(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    bytes[i] = static_cast<std::uint8_t>((i + seed) & 0x7F);
-  }
-  bytes.front() = 0xF0;
-  bytes.back() = 0xF7;
-  return bytes;
-}
+using testing::SysEx;
 
 // The |count|th chunk the program's callback got, once it has come; empty if it never does.
 Bytes LastChunk(std::size_t count) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ReceivedChunks.h"
+#include "SysExBytes.h"
 #include "ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 #include "TestPeer.h"
@@ -26,15 +27,7 @@ using testing::ReceivedChunks;
 using testing::TestPeer;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes SysEx(std::size_t length, std::uint8_t seed = 0) {
-  Bytes bytes(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    bytes[i] = static_cast<std::uint8_t>((i + seed) & 0x7F);
-  }
-  bytes.front() = 0xF0;
-  bytes.back() = 0xF7;
-  return bytes;
-}
+using testing::SysEx;
 
 Bytes Concatenated(std::initializer_list<Bytes> parts) {
   Bytes all;

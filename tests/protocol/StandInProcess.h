@@ -12,10 +12,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/PortBinding.h"
@@ -25,16 +28,17 @@ extern char** environ;
 
 namespace vantrel::testing {
 
-// Waits until `file` exists, watching its folder; false once `timeoutMs` have passed.
-inline bool WaitForFile(const std::filesystem::path& file, int timeoutMs) {
+// Watches `watched` for `events` (inotify) until `done()` holds; false once `timeoutMs` have passed.
+template <typename Done>
+bool WaitWatching(const std::filesystem::path& watched, std::uint32_t events, int timeoutMs, Done done) {
   int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (watch < 0) return false;
-  ::inotify_add_watch(watch, file.parent_path().c_str(), IN_CREATE | IN_MOVED_TO);
+  ::inotify_add_watch(watch, watched.c_str(), events);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   bool found = false;
   for (;;) {
-    // Look after the watch is in place, so a creation in between is not missed.
-    if (std::filesystem::exists(file)) {
+    // Look after the watch is in place, so a change in between is not missed.
+    if (done()) {
       found = true;
       break;
     }
@@ -42,13 +46,29 @@ inline bool WaitForFile(const std::filesystem::path& file, int timeoutMs) {
     if (left.count() <= 0) break;
     pollfd descriptor{watch, POLLIN, 0};
     if (::poll(&descriptor, 1, static_cast<int>(left.count())) > 0) {
-      char events[4096];
-      while (::read(watch, events, sizeof events) > 0) {
+      char buffer[4096];
+      while (::read(watch, buffer, sizeof buffer) > 0) {
       }
     }
   }
   ::close(watch);
   return found;
+}
+
+// Waits until `file` exists, watching its folder; false once `timeoutMs` have passed.
+inline bool WaitForFile(const std::filesystem::path& file, int timeoutMs) {
+  return WaitWatching(file.parent_path(), IN_CREATE | IN_MOVED_TO, timeoutMs,
+                      [&] { return std::filesystem::exists(file); });
+}
+
+// Waits until the text of `file` contains `text`; false on the deadline.
+inline bool WaitForText(const std::filesystem::path& file, std::string_view text, int timeoutMs) {
+  if (!WaitForFile(file, timeoutMs)) return false;
+  return WaitWatching(file, IN_MODIFY, timeoutMs, [&] {
+    std::ifstream in(file);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return content.find(text) != std::string::npos;
+  });
 }
 
 inline void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
