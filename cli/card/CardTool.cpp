@@ -153,7 +153,7 @@ class Session {
         engine_(io.port, io.clock),
         messages_(io.ui.messages,
                   options.yes ? ReplaceMode::kAlways : options.noClobber ? ReplaceMode::kNever : ReplaceMode::kAsk,
-                  io.question, io.err),
+                  io.question, io.err, io.questionFd, io.interruptFd),
         progress_(engine_.Progress(), io.err, io.progressOnTerminal, io.interrupted),
         ui_{messages_, io.ui.wait, progress_, io.ui.busy},
         operations_(model_, engine_, io.ui.busy),
@@ -629,7 +629,7 @@ int RunCardCommandOnTerminal(std::string_view name, std::span<const std::string_
   const bool interactive = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
   CardToolIo io{binding, clock, terminal, std::cout, std::cerr, interactive ? &std::cin : nullptr,
                 ::isatty(STDERR_FILENO) == 1, std::move(interrupted), LoadSettings(IniFilePath(), UserStorePath()),
-                {}, interruptFd};
+                {}, interruptFd, interactive ? STDIN_FILENO : -1};
   const int status = RunCardCommand(name, arguments, io);
   std::cout.flush();
   binding.Release();

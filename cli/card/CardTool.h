@@ -48,6 +48,8 @@ struct CardToolIo {
   // Readable once the user pressed Ctrl-C, or -1: whatever the command then waits for ends at
   // once, the connection is closed and the status is 1.
   int interruptFd = -1;
+  // The descriptor behind `question`, or -1.
+  int questionFd = -1;
 };
 
 struct CardCommandInfo {

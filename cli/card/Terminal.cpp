@@ -1,6 +1,9 @@
 #include "cli/card/Terminal.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -59,10 +62,26 @@ int CardMessages::ShowMessage(int number, std::optional<std::string_view> argume
   return Ask(argument.value_or(""));
 }
 
+// Waits until an answer can be read, or Ctrl-C was pressed (false). The interrupt descriptor
+// stays readable once pressed, so a Ctrl-C that came before the wait is seen too.
+bool CardMessages::AnswerOrInterrupt() const {
+  if (questionFd_ < 0 || interruptFd_ < 0) return true;
+  pollfd fds[2] = {{questionFd_, POLLIN, 0}, {interruptFd_, POLLIN, 0}};
+  for (;;) {
+    if (::poll(fds, 2, -1) >= 0) break;
+    if (errno != EINTR) return true;
+  }
+  return (fds[1].revents & POLLIN) == 0;
+}
+
 int CardMessages::Ask(std::string_view name) {
   std::lock_guard lock(mutex_);
   for (;;) {
     prompt_ << MessageText(kMessageOverwrite, name) << " [y/n/a/q] " << std::flush;
+    if (!AnswerOrInterrupt()) {
+      prompt_ << '\n';
+      return kBoxCancel;  // Ctrl-C: nothing more is replaced
+    }
     std::string line;
     if (!std::getline(*question_, line)) {
       prompt_ << '\n';

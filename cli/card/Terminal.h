@@ -26,8 +26,17 @@ enum class ReplaceMode { kAsk, kAlways, kNever };
 // neither, the terminal's presenter answers it. Remembers which messages were shown.
 class CardMessages final : public MessagePresenter {
  public:
-  CardMessages(MessagePresenter& terminal, ReplaceMode mode, std::istream* question, std::ostream& prompt)
-      : terminal_(terminal), mode_(mode), question_(question), prompt_(prompt) {}
+  // `questionFd` is the descriptor behind `question` and `interruptFd` becomes readable on
+  // Ctrl-C (each -1 when there is none): a Ctrl-C while the question waits for its answer then
+  // answers Cancel, whichever thread the signal reached.
+  CardMessages(MessagePresenter& terminal, ReplaceMode mode, std::istream* question, std::ostream& prompt,
+               int questionFd = -1, int interruptFd = -1)
+      : terminal_(terminal),
+        mode_(mode),
+        question_(question),
+        prompt_(prompt),
+        questionFd_(questionFd),
+        interruptFd_(interruptFd) {}
 
   int ShowMessage(int number, std::optional<std::string_view> argument = std::nullopt) override;
   std::vector<int> Shown() const;
@@ -35,11 +44,14 @@ class CardMessages final : public MessagePresenter {
 
  private:
   int Ask(std::string_view name);
+  bool AnswerOrInterrupt() const;
 
   MessagePresenter& terminal_;
   ReplaceMode mode_;
   std::istream* question_;
   std::ostream& prompt_;
+  int questionFd_;
+  int interruptFd_;
   mutable std::mutex mutex_;
   std::vector<int> shown_;
 };
