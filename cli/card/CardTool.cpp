@@ -363,7 +363,7 @@ int Ls(Session& session, const Options& options, std::ostream& out, std::ostream
   CCardFolderTree& model = session.Model();
   if (!session.IsFolder(node)) {
     PrintEntry(model, node, out);
-    return ExitOf(session.Failure()) == kCardExitNoAnswer ? kCardExitNoAnswer : kCardExitOk;
+    return session.Failure() == TxOk ? kCardExitOk : ExitOf(session.Failure());
   }
   bool problems = false;
   auto problem = [&](WalkProblem found) {

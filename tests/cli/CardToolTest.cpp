@@ -454,6 +454,17 @@ TEST_F(CardToolTest, ALsWhoseListingBreaksOffSaysWhatEndedItAndAfterHowManyEntri
   EXPECT_NE(err.str().find("stopped answering"), std::string::npos) << err.str();
 }
 
+// The listing that found the file broke off because nothing more could be sent: what was shown
+// may be incomplete, so the status says the command failed.
+TEST_F(CardToolTest, AnLsOfAFileWhoseFolderListingCouldNotBeSentToTheEndFails) {
+  int listings = 0;
+  card.afterAnswer = [&](const std::string& request) {
+    if (request == "ListFirst" && ++listings == 2) card.Port().refuseAllDumps = true;
+  };
+  EXPECT_EQ(Run({"ls", "0:\\SONGS\\B.MID"}), kCardExitFailed);
+  EXPECT_NE(err.str().find("broke off"), std::string::npos) << err.str();
+}
+
 TEST_F(CardToolTest, BackupRefusesASymbolicLinkInPlaceOfAFolder) {
   std::filesystem::create_directories(Computer("copy"));
   std::filesystem::create_directories(Computer("elsewhere"));
