@@ -37,16 +37,19 @@ CPortSetupDlg::CPortSetupDlg(const PortSetupRequest& request, QWidget* parent)
   auto* icon = new QLabel(this);
   icon->setPixmap(QIcon(QString::fromLatin1(kIconPath)).pixmap(32, 32));
   icon->setGeometry(QRect(DialogUnits(7, 7, 0, 0).topLeft(), QSize(32, 32)));
+  icon->setAccessibleName(QStringLiteral("icon"));
 
   auto* inputLabel = new QLabel(request.inputLabel.empty() ? QStringLiteral("MIDI IN Port")
                                                            : Text(request.inputLabel),
                                 this);
   inputLabel->setObjectName(QStringLiteral("1000"));
+  inputLabel->setAccessibleName(inputLabel->text());
   inputLabel->setGeometry(DialogUnits(37, 14, 155, 8));
   auto* outputLabel = new QLabel(request.outputLabel.empty() ? QStringLiteral("MIDI OUT Port")
                                                              : Text(request.outputLabel),
                                  this);
   outputLabel->setObjectName(QStringLiteral("1001"));
+  outputLabel->setAccessibleName(outputLabel->text());
   outputLabel->setGeometry(DialogUnits(37, 49, 155, 8));
 
   inputList_ = MakeDeviceList(1002, request.inputNames, request.inputPosition,
@@ -55,15 +58,19 @@ CPortSetupDlg::CPortSetupDlg(const PortSetupRequest& request, QWidget* parent)
                                DialogUnits(47, 60, 145, 59), 59);
   inputLabel->setBuddy(inputList_);
   outputLabel->setBuddy(outputList_);
+  inputList_->setAccessibleName(inputLabel->text());
+  outputList_->setAccessibleName(outputLabel->text());
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("1"));
+  ok->setAccessibleName(ok->text());
   ok->setGeometry(DialogUnits(47, 92, 50, 14));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   auto* cancel = new QPushButton(
       request.japanese ? QStringLiteral("ｷｬﾝｾﾙ") : QStringLiteral("Cancel"), this);
   cancel->setObjectName(QStringLiteral("2"));
+  cancel->setAccessibleName(cancel->text());
   cancel->setGeometry(DialogUnits(115, 92, 50, 14));
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -142,6 +142,12 @@ class PortSetupDialogTest : public QObject {
     QCOMPARE(dialog.findChild<QLabel*>("1001")->text(), QString("MIDI OUT Port"));
     QCOMPARE(dialog.findChild<QPushButton*>("1")->text(), QString("OK"));
     QVERIFY(dialog.findChild<QPushButton*>("1")->isDefault());
+    // Screen readers and automation find each control by a name of its own; a list is named
+    // after its label.
+    QTEST(dialog.findChild<QComboBox*>("1002")->accessibleName(), "inputText");
+    for (const char* id : {"1000", "1001", "1002", "1003", "1", "2"}) {
+      QVERIFY2(!dialog.findChild<QWidget*>(id)->accessibleName().isEmpty(), id);
+    }
   }
 
   void libraryTakesItsLanguageFromTheLocaleAtLoad() {
