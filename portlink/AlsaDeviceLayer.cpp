@@ -18,6 +18,7 @@
 #include "portlink/InputBufferQueue.h"
 #include "portlink/MidiStreamParser.h"
 #include "portlink/OutputMessage.h"
+#include "portlink/Utf8Cut.h"
 
 namespace vantrel::portlink {
 namespace {
@@ -615,13 +616,7 @@ std::vector<AlsaDeviceLayer::Address> AlsaDeviceLayer::Ports(PortKind kind) {
       // Product names are at most 31 bytes, as the setup dialog and the mapper expect, cut
       // where a character begins.
       std::string name = snd_seq_port_info_get_name(port);
-      if (name.size() > kProductNameBytes) {
-        std::size_t n = kProductNameBytes;
-        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) {
-          --n;
-        }
-        name.resize(n);
-      }
+      name.resize(Utf8CutPoint(name, kProductNameBytes));
       ports.push_back({id, snd_seq_port_info_get_port(port), std::move(name)});
     }
   }

@@ -53,9 +53,7 @@ void MidiStreamParser::Interrupt(Sink& sink) {
   if (inSysEx_) {
     EndSysEx(false, sink);
   }
-  runningStatus_ = 0;
-  messageLength_ = 0;
-  messageExpected_ = 0;
+  Reset();
 }
 
 void MidiStreamParser::FeedByte(std::uint8_t byte, Sink& sink) {

@@ -4,6 +4,7 @@
 
 #include "portlink/PortSelection.h"
 #include "portlink/PortSetup.h"
+#include "portlink/Utf8Cut.h"
 
 namespace vantrel::portlink {
 
@@ -70,13 +71,7 @@ bool AssignText(PortlinkString* target, std::string_view text) {
   if (target == nullptr || target->text == nullptr || target->capacity == 0) {
     return false;
   }
-  std::size_t n = std::min<std::size_t>(text.size(), target->capacity - 1);
-  // Never end inside a UTF-8 sequence: back up over its continuation bytes.
-  if (n < text.size()) {
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
-      --n;
-    }
-  }
+  const std::size_t n = Utf8CutPoint(text, target->capacity - 1);
   std::memcpy(target->text, text.data(), n);
   target->text[n] = '\0';
   target->length = static_cast<std::uint32_t>(n);

@@ -17,6 +17,11 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+// The device's name: its socket file's name without the common suffix.
+std::string_view DeviceName(std::string_view file) {
+  return file.substr(0, file.size() - std::string_view(virtualmidi::kSocketSuffix).size());
+}
+
 class VirtualInputDevice : public QueuedInputDevice {
  public:
   VirtualInputDevice(std::shared_ptr<VirtualConnection> connection, InputNotifications& receiver)
@@ -126,11 +131,9 @@ std::vector<std::string> VirtualDeviceLayer::DeviceFiles(const std::string& dire
   ::closedir(folder);
   // By the device names: the common suffix would otherwise take part ("Synth 2.midi" before
   // "Synth.midi").
-  const auto nameOf = [](const std::string& file) {
-    return std::string_view(file).substr(0, file.size() - std::string_view(virtualmidi::kSocketSuffix).size());
-  };
-  std::sort(files.begin(), files.end(),
-            [&](const std::string& a, const std::string& b) { return nameOf(a) < nameOf(b); });
+  std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+    return DeviceName(a) < DeviceName(b);
+  });
   return files;
 }
 
@@ -144,9 +147,7 @@ MidiResult VirtualDeviceLayer::ProductName(PortKind /*kind*/, std::uint32_t id,
   if (id >= files.size()) {
     return kMidiBadDeviceId;
   }
-  const std::string& file = files[id];
-  name = file.substr(0, std::min(file.size() - std::string_view(virtualmidi::kSocketSuffix).size(),
-                                 virtualmidi::kMaxProductNameBytes));
+  name = DeviceName(files[id]).substr(0, virtualmidi::kMaxProductNameBytes);
   return kMidiNoError;
 }
 
