@@ -37,7 +37,6 @@ AppEnvironment AppEnvironment::ForProgram() {
   env.language = -1;
   env.splashTime = kSplashTime;
   env.bindLibrary = BindPortLibrary;
-  env.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   return env;
 }
 
