@@ -64,7 +64,7 @@ CVantrelApp::StartResult CVantrelApp::InitInstance() {
   ReadIniSettings(ProfileFile::Load(env_.iniPath), settings_);
 
   SetLanguage(env_.language);
-  programName_ = ToQString(LoadString(1000 + LanguageOffset()));
+  programName_ = LoadQString(1000);
 
   instance_ = std::make_unique<SingleInstance>(env_.instanceKey);
   if (!instance_->Claim()) {
