@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 #include <optional>
 
-#include "shell/Language.h"
+#include "shell/gui/Texts.h"
 
 namespace vantrel::gui {
 namespace {
@@ -17,9 +17,7 @@ std::optional<QFont>& Font() {
 }  // namespace
 
 void MakeDialogFont() {
-  const std::string_view face = LoadString(1038 + LanguageOffset());
-  QFont font(QString::fromUtf8(face.data(), static_cast<int>(face.size())), 9);
-  Font() = font;
+  Font() = QFont(LoadQString(1038), 9);
 }
 
 QFont DialogFont() { return Font().value_or(QApplication::font()); }

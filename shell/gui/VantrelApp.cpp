@@ -37,7 +37,6 @@ AppEnvironment AppEnvironment::ForProgram() {
   env.language = -1;
   env.splashTime = kSplashTime;
   env.bindLibrary = BindPortLibrary;
-  env.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   return env;
 }
 
@@ -65,7 +64,7 @@ CVantrelApp::StartResult CVantrelApp::InitInstance() {
   ReadIniSettings(ProfileFile::Load(env_.iniPath), settings_);
 
   SetLanguage(env_.language);
-  programName_ = ToQString(LoadString(1000 + LanguageOffset()));
+  programName_ = LoadQString(1000);
 
   instance_ = std::make_unique<SingleInstance>(env_.instanceKey);
   if (!instance_->Claim()) {

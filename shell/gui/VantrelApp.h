@@ -42,7 +42,7 @@ struct AppEnvironment {
   UserInterface* ui = nullptr;
   // A box with a text of the shell's own (the manual's problems, the windows still to come).
   std::function<void(const QString& text)> showText;
-  UrlOpener openUrl;
+  UrlOpener openUrl;  // empty: the desktop's
 
   // The real program: files beside the executable and in the user's config folder, the
   // system's language, the splash, libPortlink.so beside the executable.

@@ -15,7 +15,8 @@ CVantrelView::CVantrelView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   // The skin is the whole client area; without its picture the window keeps the skin's size.
   const QSize skin = BitmapSize(kBitmapSkin);
-  setFixedSize(skin.isEmpty() ? QSize(kSkinWidth, kSkinHeight) : skin);
+  hasSkin_ = !skin.isEmpty();
+  setFixedSize(hasSkin_ ? skin : QSize(kSkinWidth, kSkinHeight));
 
   for (std::size_t i = 0; i < kSkinButtons.size(); ++i) {
     const SkinButtonLayout& layout = kSkinButtons[i];
@@ -53,7 +54,7 @@ bool CVantrelView::RunCommand(int command) {
 
 void CVantrelView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (BitmapSize(kBitmapSkin).isEmpty()) painter.fillRect(rect(), Qt::black);
+  if (!hasSkin_) painter.fillRect(rect(), Qt::black);
   DrawBitmap(painter, kBitmapSkin, QPoint(0, 0));
 }
 

@@ -36,6 +36,7 @@ class CVantrelView : public QWidget {
  private:
   std::array<CSkinButton*, 4> buttons_{};
   CommandHandler handler_;
+  bool hasSkin_ = false;
   int running_ = 0;
 };
 
