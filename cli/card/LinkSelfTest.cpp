@@ -70,6 +70,8 @@ std::vector<Bytes> Split(const Bytes& stream) {
 // What the input callback receives, with the time of the last arrival.
 class Loopback {
  public:
+  static constexpr std::size_t kMostHeld = 1 << 20;
+
   Loopback() { current_.store(this, std::memory_order_release); }
   ~Loopback() { current_.store(nullptr, std::memory_order_release); }
   Loopback(const Loopback&) = delete;
@@ -115,7 +117,10 @@ class Loopback {
   void Add(const std::uint8_t* bytes, std::uint32_t count) {
     {
       std::lock_guard lock(mutex_);
-      bytes_.insert(bytes_.end(), bytes, bytes + count);
+      // A device that sends on and on cannot fill the memory: what comes past the most the
+      // test ever sends back at once is dropped, and the comparison reports the difference.
+      const std::size_t room = kMostHeld - std::min(kMostHeld, bytes_.size());
+      bytes_.insert(bytes_.end(), bytes, bytes + std::min<std::size_t>(count, room));
       last_ = SteadyClock::now();
     }
     arrived_.notify_all();
@@ -342,7 +347,12 @@ int RunSelfTest(std::span<const std::string_view> arguments, SelfTestIo& io) {
     io.err << "vantrel-cli selftest: MIDI output " << out << ": " << MessageText(kMessageDeviceInUse) << '\n';
     return 1;
   }
-  io.port.StartInput();
+  if (!io.port.StartInput()) {
+    io.port.CloseOutput();
+    io.port.CloseInput();
+    io.err << "vantrel-cli selftest: MIDI input " << in << " could not be started\n";
+    return 1;
+  }
   bool anythingBack = false;
   const std::size_t messages = test.Messages(anythingBack);
   const SelfTest::Stream stream = test.Blocks();
