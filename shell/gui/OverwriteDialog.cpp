@@ -25,7 +25,8 @@ COverwriteDlg::COverwriteDlg(QWidget* parent)
   auto button = [&](int id, int result, const QString& caption, QRect place) {
     auto* made = new QPushButton(caption, this);
     made->setObjectName(QString::number(id));
-    made->setAccessibleName(caption);
+    // The name is read out, so it carries no mnemonic marker.
+    made->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
     made->setGeometry(place);
     made->setAutoDefault(false);
     connect(made, &QPushButton::clicked, this, [this, result] { done(result); });
