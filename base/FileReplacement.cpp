@@ -16,6 +16,10 @@ namespace {
 // Linux moves at most about 2 GiB per write call.
 constexpr std::size_t kMaxWriteChunk = std::size_t{1} << 30;
 
+// Of the file's name in its temporary's: names may hold 255 bytes, and ".", ".part-", the pid
+// and the counter take at most 25.
+constexpr std::size_t kLongestTemporaryStem = 200;
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -44,7 +48,8 @@ int CreateTemporaryBeside(const std::string& path, std::string& temporary) {
   // rest. The leading dot keeps it out of ordinary listings while it is being written.
   static std::atomic<std::uint32_t> counter{0};
   const std::string folder = FolderOf(path);
-  const std::string name = NameOf(path);
+  // Cut short so that a name near the file system's longest still leaves room for the suffix.
+  const std::string name = NameOf(path).substr(0, kLongestTemporaryStem);
   for (int attempt = 0; attempt < 16; ++attempt) {
     temporary = folder + "/." + name + ".part-" + std::to_string(::getpid()) + "-" +
                 std::to_string(counter.fetch_add(1, std::memory_order_relaxed));

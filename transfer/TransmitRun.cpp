@@ -112,6 +112,9 @@ class Transmitter final : public BatchRun {
         return kTransmitFailed;
       }
       if (std::uint64_t{cardFree} + ReplacedSize(i) < size) return kTransmitCardFull;
+      // Cancelled while the free space was asked for: the card file to be replaced stays, as
+      // its replacement will not be sent.
+      if (Cancelled()) return kTransmitCancelled;
       if (plan_[i] == kPlanReplace) engine_.DeleteFileOnCard(cardPaths_[i]);
 
       progress_.currentFileBytes.store(0, std::memory_order_relaxed);

@@ -91,6 +91,15 @@ TEST(FileReplacementTest, ANewFileTakesTheModeAskedFor) {
   EXPECT_EQ(info.st_mode & 07777, 0644u);
 }
 
+TEST(FileReplacementTest, AFileWithTheLongestNameIsReplaced) {
+  testing::TemporaryFolder folder;
+  const fs::path path = folder / std::string(255, 'n');
+  Write(path, "old");
+  ASSERT_EQ(Replace(path, "new", SymlinkPolicy::kFollowLink).status, FileReplaceStatus::kReplaced);
+  EXPECT_EQ(Read(path), "new");
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{std::string(255, 'n')}));
+}
+
 TEST(FileReplacementTest, FailuresLeaveWhatWasThereAndSayWhere) {
   testing::TemporaryFolder folder;
   EXPECT_EQ(Replace(folder / "gone/file", "x", SymlinkPolicy::kReplaceLink).status,
