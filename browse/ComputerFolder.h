@@ -1,0 +1,183 @@
+#pragma once
+// The computer folder listing behind the SMF Convert dialog: what the user sees at one place on
+// the computer (the Desktop, My Computer with its volumes, or one folder), as CFolderItem records
+// in their natural order, with the texts of the Details view's columns, the Standard MIDI Files
+// of format 1 marked, and the orders of the Details view's column sort.
+//
+// The listing draws nothing and shows nothing. It asks the icon list for the type name and icon
+// slot of each file through FileTypeNames, so it needs no window code; the dialog passes an
+// adapter over CFileIconList.
+//
+// Shortcuts are symbolic links. Folder paths use "/" and carry no trailing "/" (the root folder
+// "/" is the one exception; an empty path means the root as well). File names are bytes as the
+// file system gives them and need not be valid UTF-8.
+//
+// Threads: the window thread calls everything here; nothing is shared.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+// What is listed.
+enum class FolderLevel : int {
+  Desktop = 0,     // "My Computer", then the folders and files of the desktop folder
+  MyComputer = 1,  // one entry per mounted volume
+  Folder = 2,      // the folders and files of one folder
+};
+
+// Icon slots of the shared icon list (the same numbers as its fixed slots). A slot below
+// kFirstFileSlot marks a container (the Desktop, My Computer, a volume, a folder), any other a
+// file.
+inline constexpr int kListSlotOtherDrive = 0;
+inline constexpr int kListSlotDesktop = 1;
+inline constexpr int kListSlotComputer = 2;
+inline constexpr int kListSlotRemovableDrive = 3;
+inline constexpr int kListSlotLocalDrive = 4;
+inline constexpr int kListSlotCdRomDrive = 5;
+inline constexpr int kListSlotNetworkDrive = 6;
+inline constexpr int kListSlotFolder = 8;
+inline constexpr int kListSlotOpenFolder = 9;
+inline constexpr int kFirstFileSlot = 10;
+inline constexpr int kListSlotFile = 10;
+inline constexpr int kListSlotShortcut = 13;
+
+inline bool IsContainerSlot(int iconSlot) { return iconSlot < kFirstFileSlot; }
+
+// One listed entry.
+struct CFolderItem {
+  // The name shown: a volume's mount point; "My Computer" in the user's language; otherwise the
+  // name of the folder or file (a shortcut's own name).
+  std::string name;
+  // Image index in the shared icon list, and the entry's kind (see IsContainerSlot).
+  std::int32_t iconSlot = kListSlotFile;
+  // The texts of Details columns 1 to 3.
+  std::string column1;
+  std::string column2;
+  std::string column3;
+  // 1 when the file (a shortcut's target) is a Standard MIDI File of format 1, else 0.
+  std::int32_t isSmfFormat1 = 0;
+  // Last-write time in 100-nanosecond units since 1601-01-01 UTC; 0 for My Computer and volumes.
+  std::uint64_t modified = 0;
+};
+
+// The type name and icon slot of a file name, as the icon list knows them. Without one the
+// listing uses DefaultFileTypeNames.
+class FileTypeNames {
+ public:
+  virtual ~FileTypeNames() = default;
+  virtual std::string TypeName(std::string_view fileName) = 0;
+  virtual int IconSlot(std::string_view fileName) = 0;
+};
+
+// The icon list's fallback for every name: the extension without its dot, upper-cased, followed
+// by "File" in the user's language ("File" alone without extension), and the generic file slot.
+class DefaultFileTypeNames : public FileTypeNames {
+ public:
+  std::string TypeName(std::string_view fileName) override;
+  int IconSlot(std::string_view fileName) override;
+};
+
+// The size of a volume as the system reports it for its user.
+struct VolumeSpace {
+  std::uint64_t totalBytes = 0;
+  std::uint64_t freeBytes = 0;
+};
+
+// One mounted volume that holds a real file system, as My Computer lists it.
+struct ComputerVolume {
+  std::string mountPoint;  // its name and its path
+  std::string fileSystem;  // the file system type from the mount table
+  int iconSlot = kListSlotLocalDrive;  // removable, local, CD-ROM or network drive slot
+};
+
+// Where the listing learns about the computer. Every member may stay empty for the system's
+// own; tests give fixtures.
+struct ComputerPlaces {
+  FileTypeNames* fileTypes = nullptr;
+  // The text of the mount table in the form of /proc/self/mountinfo.
+  std::function<std::string()> mountTable;
+  // Whether the block device major:minor is removable (by /sys/dev/block/.../removable).
+  std::function<bool(unsigned major, unsigned minor)> isRemovableDevice;
+  // The size of the volume mounted at a path (statvfs); none when the query fails.
+  std::function<std::optional<VolumeSpace>(const std::string& mountPoint)> volumeSpace;
+};
+
+// The column sort of the Details view: bits 0-1 the column last sorted, kSortDescending set for
+// the reverse order. 0 (column 0, ascending) after every new listing.
+using SortState = int;
+inline constexpr SortState kSortColumnMask = 3;
+inline constexpr SortState kSortDescending = 4;
+
+inline constexpr int kFolderColumnCount = 4;
+
+// A column of the Details view: its heading's base string id (add LanguageOffset()), width in
+// pixels, and whether its texts are right-aligned.
+struct FolderColumn {
+  int headingId = 0;
+  int width = 0;
+  bool alignRight = false;
+};
+
+// The four columns of the Details view at `level`.
+std::array<FolderColumn, kFolderColumnCount> FolderColumns(FolderLevel level);
+// The heading of column `column` (0 to 3) at `level` in the user's language; empty beyond.
+std::string FolderColumnHeading(FolderLevel level, int column);
+
+// The entries of the place `level`/`path` in natural order: at Desktop, "My Computer" and then
+// what `path` (the desktop folder) holds; at MyComputer the volumes (path unused); at Folder,
+// the folders of `path` and then its files, each group in case-insensitive name order. Without
+// `allFiles` only ".mid" files (and shortcuts to folders, volumes and ".mid" files) are listed.
+// Nothing is reported: an unreadable or missing folder gives no entries of its own.
+std::vector<CFolderItem> ListComputerFolder(FolderLevel level, const std::string& path, bool allFiles,
+                                            const ComputerPlaces& places = {});
+
+// The order in which the Details view shows `items` (a permutation of their indices) after a
+// click on the heading of `column` (0 to 3), and the new `sortState`. A column beyond 3 gives
+// the current natural order and leaves `sortState` as it is.
+std::vector<int> SortFolderItems(FolderLevel level, const std::vector<CFolderItem>& items, int column,
+                                 SortState& sortState);
+
+// The volumes of the computer in mount table order, the last mount at a place winning.
+std::vector<ComputerVolume> ListComputerVolumes(const ComputerPlaces& places = {});
+// The same from the text of a mount table, without asking the system anything else when
+// `isRemovableDevice` is given.
+std::vector<ComputerVolume> ParseMountTable(std::string_view mountInfo,
+                                            const std::function<bool(unsigned, unsigned)>& isRemovableDevice);
+
+// The size of the volume at `mountPoint`; none when the system cannot tell (not mounted, no
+// medium, no access).
+std::optional<VolumeSpace> QueryVolumeSpace(const std::string& mountPoint);
+
+// The user's desktop folder: XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (default
+// ~/.config), else $HOME/Desktop. Nothing creates it.
+std::string DesktopFolderPath();
+// The same from the text of a user-dirs.dirs file and the home folder.
+std::string DesktopFolderPathFrom(std::string_view userDirs, const std::string& home);
+
+// Whether the first bytes of a file are the header of a Standard MIDI File of format 1: at least
+// 14 bytes, "MThd", and 1 in the low byte of the format field.
+bool IsSmfFormat1Header(const unsigned char* bytes, std::size_t size);
+// Whether the regular file at `path` (followed through links) starts with such a header; false
+// for anything that cannot be opened or read, folders, devices and pipes.
+bool IsSmfFormat1File(const std::string& path);
+
+// "%dKB" with the size rounded up to whole kilobytes (0KB for an empty file).
+std::string FileSizeText(std::uint64_t bytes);
+// A volume size from its kilobytes: "%dKB" below 1024, else "%dMB"; for free space (`isFree`)
+// 0 gives "0 byte" in the user's language.
+std::string VolumeSizeText(std::uint64_t kilobytes, bool isFree);
+// "YY/MM/DD  hh:mm" of a last-write time, in the computer's local time.
+std::string DateText(std::uint64_t fileTime);
+// The last-write time of a Unix time.
+std::uint64_t FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds);
+
+// `folder` + "/" + `name`, without doubling the "/" of the root.
+std::string JoinFolderPath(std::string_view folder, std::string_view name);
+
+}  // namespace vantrel
