@@ -12,7 +12,9 @@
 // "/" is the one exception; an empty path means the root as well). File names are bytes as the
 // file system gives them and need not be valid UTF-8.
 //
-// Threads: the window thread calls everything here; nothing is shared.
+// Threads: the window thread calls everything here. A large folder's files are looked up and
+// opened on a few short-lived helper threads inside ListComputerFolder, which only make system
+// calls and are joined before it returns; FileTypeNames is asked on the calling thread only.
 
 #include <array>
 #include <cstdint>
