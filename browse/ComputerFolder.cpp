@@ -485,7 +485,9 @@ std::vector<CFolderItem> ListComputerFolder(FolderLevel level, const std::string
       computer.iconSlot = kListSlotComputer;
       computer.column2 = Text(kStringSystemFolder);
       items.push_back(std::move(computer));
-      ListFolderEntries(path, allFiles, types, items);
+      // Without a desktop folder the Desktop holds My Computer alone (an empty path would be
+      // the root folder elsewhere).
+      if (!path.empty()) ListFolderEntries(path, allFiles, types, items);
       break;
     }
     case FolderLevel::MyComputer:

@@ -506,6 +506,7 @@ TEST_F(ComputerFolderTest, DesktopStartsWithMyComputer) {
   // A desktop folder nobody made lists My Computer all the same.
   EXPECT_EQ(Names(ListComputerFolder(FolderLevel::Desktop, (folder_ / "none").string(), false)),
             (std::vector<std::string>{"My Computer"}));
+  EXPECT_EQ(Names(ListComputerFolder(FolderLevel::Desktop, "", true)), (std::vector<std::string>{"My Computer"}));
 
   fs::create_directory(folder_ / "Songs");
   Write("a.mid", "");
