@@ -70,8 +70,14 @@ bool EndsWithMidIgnoringCase(std::string_view name) {
 // A file counts as read-only when nobody may write it (as a file marked read-only) or when the
 // user may not: the system's administrator may write anything, yet a file without write
 // permission is still one the user meant to keep as it is.
-bool IsReadOnly(const struct stat& info, int folderFd, const char* name) {
-  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+//
+// In a folder of the user's own files the owner's write bit answers without asking the system
+// once more per file (the owner's access is those bits, whatever else the file's access list
+// says); `readOnlyVolume` says whether the folder's volume is mounted read-only.
+bool IsReadOnly(const struct stat& info, int folderFd, const char* name, bool readOnlyVolume) {
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || readOnlyVolume) return true;
+  const uid_t user = ::geteuid();
+  if (user != 0 && info.st_uid == user) return (info.st_mode & S_IWUSR) == 0;
   return ::faccessat(folderFd, name, W_OK, 0) != 0;
 }
 
@@ -185,13 +191,14 @@ struct FileProbe {
 };
 
 // The admission, read-only and format 1 rules for one name of the open folder `folderFd`.
-FileProbe ProbeFile(int folderFd, const std::string& folder, const std::string& name, bool allFiles) {
+FileProbe ProbeFile(int folderFd, bool readOnlyVolume, const std::string& folder, const std::string& name,
+                    bool allFiles) {
   FileProbe probe;
   struct stat own{};
   if (::fstatat(folderFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return probe;
   if (S_ISREG(own.st_mode)) {
     if (!allFiles && !EndsWithMidIgnoringCase(name)) return probe;
-    if (IsReadOnly(own, folderFd, name.c_str())) return probe;
+    if (IsReadOnly(own, folderFd, name.c_str(), readOnlyVolume)) return probe;
     probe.format1 = IsSmfFormat1Fd(::openat(folderFd, name.c_str(), kProbeFlags));
   } else if (S_ISLNK(own.st_mode)) {
     const std::optional<std::string> target = ResolveShortcut(JoinFolderPath(folder, name));
@@ -305,9 +312,11 @@ void ListFolderEntries(const std::string& path, bool allFiles, FileTypeNames& ty
 
   // The probes only make system calls; the type names and icon slots come from the icon list,
   // which belongs to this thread, once the probes are done.
+  struct statvfs volume{};
+  const bool readOnlyVolume = ::fstatvfs(folderFd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0;
   std::vector<FileProbe> probes(files.size());
   ForEachInParallel(files.size(), [&](std::size_t i) {
-    probes[i] = ProbeFile(folderFd, folder, files[i], allFiles);
+    probes[i] = ProbeFile(folderFd, readOnlyVolume, folder, files[i], allFiles);
   });
   for (std::size_t i = 0; i < files.size(); ++i) {
     FileProbe& probe = probes[i];
