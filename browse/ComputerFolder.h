@@ -143,7 +143,8 @@ std::vector<CFolderItem> ListComputerFolder(FolderLevel level, const std::string
 std::vector<int> SortFolderItems(FolderLevel level, const std::vector<CFolderItem>& items, int column,
                                  SortState& sortState);
 
-// The volumes of the computer in mount table order, the last mount at a place winning.
+// The volumes of the computer in the byte order of their mount points ("/" first), the last
+// mount at a place winning.
 std::vector<ComputerVolume> ListComputerVolumes(const ComputerPlaces& places = {});
 // The same from the text of a mount table, without asking the system anything else when
 // `isRemovableDevice` is given.
