@@ -104,8 +104,8 @@ class SmfConvertDialogTest : public QObject {
       return retry;
     };
     const std::string table = "20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                              "21 20 8:17 / " + PathOf("vol") + " rw - ext4 /dev/sdb1 rw\n"
-                              "22 20 8:33 / " + PathOf("usb") + " rw - vfat /dev/sdc1 rw\n";
+                              "21 20 8:33 / " + PathOf("usb") + " rw - vfat /dev/sdc1 rw\n"
+                              "22 20 8:17 / " + PathOf("vol") + " rw - ext4 /dev/sdb1 rw\n";
     env.places.mountTable = [table] { return table; };
     env.places.isRemovableDevice = [](unsigned major, unsigned minor) { return major == 8 && minor == 33; };
     const std::string usb = PathOf("usb");
@@ -216,13 +216,13 @@ class SmfConvertDialogTest : public QObject {
     QVERIFY(asked_.isEmpty());
     QCOMPARE(dialog.findChild<QAction*>(QStringLiteral("1101"))->isEnabled(), level != 0);
     if (level == 0) QCOMPARE(Names(dialog.Items()), QStringList{"My Computer"});
-    if (level == 1) QCOMPARE(Names(dialog.Items()), (QStringList{"/", Path("vol"), Path("usb")}));
+    if (level == 1) QCOMPARE(Names(dialog.Items()), (QStringList{"/", Path("usb"), Path("vol")}));
   }
 
   void navigationKeepsTheLookInListOnThePath() {
     CSmfConvertDlg dialog(PathOf("vol"), Environment());
-    const QStringList drives{"    /", "    " + Path("vol"), "    " + Path("usb")};
-    QCOMPARE(dialog.LookInEntries(), (QStringList{"Desktop", "  My Computer", drives[0], drives[1] + "*", drives[2]}));
+    const QStringList drives{"    /", "    " + Path("usb"), "    " + Path("vol")};
+    QCOMPARE(dialog.LookInEntries(), (QStringList{"Desktop", "  My Computer", drives[0], drives[1], drives[2] + "*"}));
 
     const CFolderItem* a = Find(dialog, "A");
     QVERIFY(a != nullptr);
@@ -232,13 +232,13 @@ class SmfConvertDialogTest : public QObject {
     dialog.OpenEntry(*b);
     QCOMPARE(QString::fromStdString(dialog.FolderPath()), Path("vol/A/B"));
     QCOMPARE(dialog.LookInEntries(),
-             (QStringList{"Desktop", "  My Computer", drives[0], drives[1], "      A", "        B*", drives[2]}));
+             (QStringList{"Desktop", "  My Computer", drives[0], drives[1], drives[2], "      A", "        B*"}));
 
     dialog.UpOneLevel();
     QCOMPARE(QString::fromStdString(dialog.FolderPath()), Path("vol/A"));
     dialog.UpOneLevel();
     QCOMPARE(QString::fromStdString(dialog.FolderPath()), Path("vol"));
-    QCOMPARE(dialog.LookInEntries(), (QStringList{"Desktop", "  My Computer", drives[0], drives[1] + "*", drives[2]}));
+    QCOMPARE(dialog.LookInEntries(), (QStringList{"Desktop", "  My Computer", drives[0], drives[1], drives[2] + "*"}));
     dialog.UpOneLevel();
     QCOMPARE(dialog.Level(), FolderLevel::MyComputer);
     dialog.UpOneLevel();
