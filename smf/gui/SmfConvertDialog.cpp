@@ -264,15 +264,25 @@ void CSmfConvertDlg::CreateControls() {
     control->setFont(DialogFont());
   };
 
-  auto label = [&](int id, int text, Group group) {
+  // A label may use the room up to the control it names; where the system's font is wider
+  // than the one the layout was made for, it steps down until the text fits.
+  auto label = [&](int id, int text, Group group, Group control) {
     auto* made = new QLabel(LoadQString(text), this);
     name(made, id, made->text());
-    made->setGeometry(place(group));
+    QRect rect = place(group);
+    rect.setRight(std::max(rect.right(), place(control).left() - 3));
+    made->setGeometry(rect);
+    QFont fitted = made->font();
+    const QString shown = QString(made->text()).remove(QLatin1Char('&'));
+    while (QFontMetrics(fitted).horizontalAdvance(shown) > rect.width() && fitted.pointSizeF() > 6.5) {
+      fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
+    }
+    made->setFont(fitted);
     return made;
   };
-  QLabel* lookInLabel = label(1000, kStringLookIn, kLookInLabel);
-  QLabel* fileNameLabel = label(1002, kStringFileName, kFileNameLabel);
-  QLabel* fileTypeLabel = label(1004, kStringFileType, kFileTypeLabel);
+  QLabel* lookInLabel = label(1000, kStringLookIn, kLookInLabel, kLookIn);
+  QLabel* fileNameLabel = label(1002, kStringFileName, kFileNameLabel, kFileNameGroup);
+  QLabel* fileTypeLabel = label(1004, kStringFileType, kFileTypeLabel, kFileTypeGroup);
 
   lookInCombo_ = new CLookInCombo(this, this);
   name(lookInCombo_, 1001, lookInLabel->text());

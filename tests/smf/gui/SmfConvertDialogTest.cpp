@@ -175,7 +175,16 @@ class SmfConvertDialogTest : public QObject {
       QVERIFY2(control != nullptr, qPrintable(QString::number(id)));
       QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(QString::number(id)));
       const LayoutRect& r = layout.rects[static_cast<std::size_t>(group)];
-      QCOMPARE(control->geometry(), QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
+      const QRect expected(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+      if (auto* label = qobject_cast<QLabel*>(control)) {
+        // Labels may reach on towards their control, and their text fits.
+        QCOMPARE(label->geometry().topLeft(), expected.topLeft());
+        QCOMPARE(label->height(), expected.height());
+        QVERIFY(label->width() >= expected.width());
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text().remove('&')) <= label->width());
+      } else {
+        QCOMPARE(control->geometry(), expected);
+      }
     }
     for (int id : {1101, 1104, 1105}) {
       auto* action = dialog.findChild<QAction*>(QString::number(id));
