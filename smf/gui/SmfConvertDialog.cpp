@@ -450,8 +450,9 @@ bool CSmfConvertDlg::AskRetry(const QString& text) {
   box.setWindowTitle(LoadQString(kStringProgramName));
   box.setTextFormat(Qt::PlainText);
   box.setText(text);
-  QPushButton* retry = box.addButton(QMessageBox::Retry);
+  QPushButton* retry = box.addButton(QString::fromUtf8(IsEnglish() ? "&Retry" : "再試行(&R)"), QMessageBox::AcceptRole);
   retry->setObjectName(QStringLiteral("4"));
+  retry->setAccessibleName(QString(retry->text()).remove(QLatin1Char('&')));
   QPushButton* cancel = box.addButton(LoadQString(kStringCancel), QMessageBox::RejectRole);
   cancel->setObjectName(QString::number(kBoxCancel));
   box.setDefaultButton(retry);

@@ -346,6 +346,26 @@ class SmfConvertDialogTest : public QObject {
     QVERIFY(!details->isVisible());
   }
 
+  // The views are refilled from inside their own double-click.
+  void aDoubleClickedFolderOpensInEitherView() {
+    QVERIFY(QDir().mkpath(Path("songs/inner/deeper")));
+    CSmfConvertDlg dialog(PathOf("songs"), Environment());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("1010"));
+    const QPoint first = list->visualItemRect(list->item(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first);
+    QCOMPARE(QString::fromStdString(dialog.FolderPath()), Path("songs/inner"));
+
+    dialog.findChild<QAction*>(QStringLiteral("1105"))->trigger();
+    auto* details = dialog.findChild<QTreeWidget*>(QStringLiteral("1012"));
+    const QRect row = details->visualItemRect(details->topLevelItem(0));
+    QTest::mouseClick(details->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(details->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(QString::fromStdString(dialog.FolderPath()), Path("songs/inner/deeper"));
+  }
+
   void theFileTypeIsKeptForTheRun() {
     Write(Path("songs/a.mid"), Format1Song());
     Write(Path("songs/notes.txt"), "text");
