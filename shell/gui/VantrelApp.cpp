@@ -17,6 +17,7 @@
 #include "shell/gui/TextBox.h"
 #include "shell/gui/Texts.h"
 #include "shell/gui/VantrelView.h"
+#include "smf/gui/SmfConvertDialog.h"
 
 namespace vantrel::gui {
 namespace {
@@ -131,7 +132,7 @@ void CVantrelApp::OnCommand(int command) {
       ConnectedCommand(command);
       break;
     case kCommandSmfConvert:
-      env_.showText(ComingLaterText(command, LanguageIndex()));
+      SmfConvert();
       break;
     case kCommandMidiPortSetup:
       MidiPortSetup();
@@ -153,6 +154,17 @@ void CVantrelApp::ConnectedCommand(int command) {
   if (!OpenConnection(*engine_, Interface())) return;
   env_.showText(ComingLaterText(command, LanguageIndex()));
   CloseConnection(*engine_);
+}
+
+void CVantrelApp::SmfConvert() {
+  // No connection: the conversion happens on the computer alone. The view keeps the button
+  // pressed while the dialog is open.
+  SmfConvertEnvironment environment;
+  environment.messages = &Messages();
+  environment.progress = &Interface().progress;
+  CSmfConvertDlg dialog(settings_.currentFolder, std::move(environment), frame_.get());
+  dialog.Run();
+  settings_.currentFolder = dialog.ResultPath();
 }
 
 void CVantrelApp::MidiPortSetup() {

@@ -64,6 +64,7 @@ class CVantrelApp : public QObject {
 
   // Every command of the main window except Exit.
   void OnCommand(int command);
+  void SmfConvert();
   void MidiPortSetup();
   void OnAbout();
   void OnManual();

@@ -31,6 +31,8 @@
 #include "shell/gui/SplashDialog.h"
 #include "shell/gui/VantrelApp.h"
 #include "shell/gui/VantrelView.h"
+#include "shell/gui/SkinButton.h"
+#include "smf/gui/SmfConvertDialog.h"
 #include "tests/support/Screenshot.h"
 
 namespace vantrel::gui {
@@ -300,10 +302,47 @@ class StartupTest : public QObject {
     app.MainFrame()->Action(kCommandReceive)->trigger();
     QCOMPARE(ui.MessageNumbers(), std::vector<int>{1});
     QVERIFY(texts_.isEmpty());
-    // SMF Convert makes no connection.
-    app.MainFrame()->Action(kCommandSmfConvert)->trigger();
-    QCOMPARE(texts_, QStringList{"The SMF Convert window is coming in a later version of Vantrel."});
     QCOMPARE(port->calls.count(QStringLiteral("open input")), 1);
+  }
+
+  // SMF Convert makes no connection: its dialog opens with the button pressed, starts at the
+  // stored folder, and the folder it closes on is stored.
+  void smfConvertOpensItsDialogAndKeepsTheFolder() {
+    RecordingPort* port = nullptr;
+    AppEnvironment env = Environment(kLanguageEnglish, port);
+    ScriptedUserInterface ui;
+    UserInterface interface = ui.Interface();
+    env.ui = &interface;
+    env.messages = &ui;
+    CVantrelApp app(env);
+    QCOMPARE(app.InitInstance(), CVantrelApp::StartResult::kRunning);
+    const std::string start = folder_->path().toStdString();
+    const std::string inner = start + "/songs";
+    QVERIFY(QDir().mkpath(QString::fromStdString(inner)));
+    app.Settings().currentFolder = start + "/";
+
+    std::string openedOn;
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<CSmfConvertDlg*>(window);
+        if (dialog == nullptr || !dialog->isVisible()) continue;
+        openedOn = dialog->FolderPath();
+        pressed = app.MainFrame()->View()->Button(kCommandSmfConvert)->State().CurrentLook() ==
+                  SkinButtonState::Look::kPressed;
+        dialog->NavigateTo(FolderLevel::Folder, inner);
+        dialog->reject();
+      }
+    });
+    app.MainFrame()->Action(kCommandSmfConvert)->trigger();
+
+    QCOMPARE(openedOn, start);
+    QVERIFY(pressed);
+    QCOMPARE(app.MainFrame()->View()->Button(kCommandSmfConvert)->State().CurrentLook(),
+             SkinButtonState::Look::kNormal);
+    QCOMPARE(app.Settings().currentFolder, inner);
+    QVERIFY(texts_.isEmpty());
+    QCOMPARE(port->calls.count(QStringLiteral("open input")), 0);
   }
 
   void theManualOpensOrSaysWhyNot() {
