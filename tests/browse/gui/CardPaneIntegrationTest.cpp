@@ -257,7 +257,7 @@ class CardPaneIntegrationTest : public QObject {
     QCOMPARE(rig->Names(), (QStringList{"SONGS", "A.MID", "B.MID"}));
     // The dialog finds an item's node as a plain pointer under Qt::UserRole.
     QCOMPARE(static_cast<NameTreeNode*>(rig->Item("SONGS")->data(0, Qt::UserRole).value<void*>()),
-             rig->Node("0:\SONGS"));
+             rig->Node("0:\\SONGS"));
     QSignalSpy field(rig->pane.get(), &CCardPane::FileNameFieldText);
 
     rig->Select({"A.MID"});
