@@ -402,7 +402,9 @@ void CCardPane::UpOneLevel() {
 void CCardPane::Refresh() {
   if (EndNameEdit()) return;
   const std::string path = model_.GetNodePath(currentFolder_);
-  // The model starts again from nothing: every node the list and combo hold is gone with it.
+  // The model starts again from nothing: every node the list and combo hold is gone with it,
+  // and so is any opening the combo has asked for.
+  ++comboGeneration_;
   NameTreeNode* folder = operations_.OpenPath(path);
   OpenCardFolder(folder != nullptr ? folder : model_.CardRoot());
 }
