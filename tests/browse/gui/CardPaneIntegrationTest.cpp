@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "browse/gui/CardPane.h"
 #include "browse/gui/FileIconList.h"
@@ -59,8 +61,8 @@ class PaneRig {
     return names;
   }
 
-  bool Start(int mode) {
-    if (!standIn_.Start(folder_ / "devices", Card(), "Pane Test")) return false;
+  bool Start(int mode, const std::vector<std::string>& options = {}) {
+    if (!standIn_.Start(folder_ / "devices", Card(), "Pane Test", options)) return false;
     binding = std::make_unique<CPortBinding>();
     if (!binding->Bind()) return false;
     testing::SelectLastDevice(*binding);
@@ -131,8 +133,8 @@ class CardPaneIntegrationTest : public QObject {
   std::unique_ptr<PaneRig> rig;
 
   // Starts the stand-in for the test; a test without the stand-in's binaries is skipped.
-  bool Start(int mode) {
-    if (!rig->Start(mode)) {
+  bool Start(int mode, const std::vector<std::string>& options = {}) {
+    if (!rig->Start(mode, options)) {
       qWarning("the stand-in did not answer");
       return false;
     }
@@ -224,6 +226,22 @@ class CardPaneIntegrationTest : public QObject {
     }
     QCOMPARE(rig->FoldersOnCard(), (std::set<std::string>{"DIR", "DIR(2)", "DIR(3)"}));
     QCOMPARE(rig->scripted.MessageNumbers(), std::vector<int>{});
+  }
+
+  void aRefusedFolderIsReportedAndItsItemGoes() {
+    rig->AddFile("A.MID");
+    QVERIFY(Start(kCardPaneTransmit, {"--write-protect"}));
+    rig->pane->CreateNewFolder();
+    QTest::keyClicks(rig->pane->NameEdit(), "NEW");
+    QTest::keyClick(rig->pane->NameEdit(), Qt::Key_Return);
+    QTRY_VERIFY(!rig->pane->NameEditActive());
+    const auto messages = rig->scripted.Messages();
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(messages.front().number, 12);
+    QCOMPARE(messages.front().argument, std::optional<std::string>("NEW"));
+    QCOMPARE(rig->FoldersOnCard(), std::set<std::string>{});
+    QCOMPARE(rig->Names(), QStringList{"A.MID"});
+    QCOMPARE(rig->pane->CurrentFolder(), rig->model.CardRoot());
   }
 
   void closingWhileNamingCreatesNothing() {
