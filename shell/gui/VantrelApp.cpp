@@ -17,6 +17,7 @@
 #include "shell/gui/TextBox.h"
 #include "shell/gui/Texts.h"
 #include "shell/gui/VantrelView.h"
+#include "transfer/gui/TransmitDialog.h"
 
 namespace vantrel::gui {
 namespace {
@@ -127,6 +128,8 @@ void CVantrelApp::OnCommand(int command) {
   switch (command) {
     case kCommandReceive:
     case kCommandTransmit:
+      TransferCommand(command);
+      break;
     case kCommandControl:
       ConnectedCommand(command);
       break;
@@ -152,6 +155,21 @@ void CVantrelApp::ConnectedCommand(int command) {
   // A failed connection has said why; the window does not open.
   if (!OpenConnection(*engine_, Interface())) return;
   env_.showText(ComingLaterText(command, LanguageIndex()));
+  CloseConnection(*engine_);
+}
+
+void CVantrelApp::TransferCommand(int command) {
+  if (engine_ == nullptr) return;
+  if (!OpenConnection(*engine_, Interface())) return;
+  {
+    TransferContext context{*engine_, Interface(), settings_.currentFolder};
+    const int mode = command == kCommandReceive ? kTransmitModeReceive : kTransmitModeTransmit;
+    CTransmitDlg dialog(mode, context, settings_.fileTypes, *icons_, frame_.get());
+    dialog.SetTextShower(env_.showText);
+    dialog.SetComputerFolder(settings_.currentFolder);
+    dialog.RunModal();
+    settings_.currentFolder = dialog.ComputerFolder();
+  }
   CloseConnection(*engine_);
 }
 
