@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "browse/NameTree.h"
@@ -24,6 +25,7 @@
 #include "shell/UserInterface.h"
 
 class QToolBar;
+class QStyledItemDelegate;
 
 namespace vantrel::gui {
 
@@ -37,6 +39,11 @@ enum CardPaneMode : int {
   kCardPaneTransmit = 2,
 };
 
+// A card name as the windows show it (the card writes Shift_JIS; control characters are shown
+// escaped), and a typed name as the card's bytes.
+QString CardNameText(std::string_view name);
+std::string CardNameBytes(const QString& text);
+
 // Control and command ids of the pane.
 inline constexpr int kCardComboId = 1001;
 inline constexpr int kCardListId = 1010;
@@ -45,6 +52,39 @@ inline constexpr int kCommandUpOneLevel = 1101;
 inline constexpr int kCommandNewFolder = 1102;
 inline constexpr int kCommandRefresh = 1107;
 inline constexpr int kNameEditId = 1108;
+
+// The card combo: owner-drawn from its items' nodes, and telling when its drop-down list
+// closes, since only then does a choice made in the list count.
+class CCardCombo final : public QComboBox {
+  Q_OBJECT
+
+ public:
+  CCardCombo(CFileIconList& icons, int languageIndex, QWidget* parent);
+
+  bool PopupOpen() const { return popupOpen_; }
+  void SetItemHeight(int pixels);
+  int ItemHeight() const { return itemHeight_; }
+  // The text item `index` shows: "Card" for the first (and for an empty combo), else the
+  // folder's name as the item holds it.
+  QString ItemText(int index) const;
+  // Draws item `index` into `rect`, indented as the drop-down list or the closed field shows it.
+  void DrawItem(QPainter& painter, const QRect& rect, int index, bool selected, bool inDropDown) const;
+
+  void showPopup() override;
+  void hidePopup() override;
+
+ signals:
+  void ClosedUp();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  CFileIconList& icons_;
+  int languageIndex_;
+  int itemHeight_ = 18;
+  bool popupOpen_ = false;
+};
 
 // The small child window that holds the pane's toolbar and passes its commands to the pane.
 class CTransferToolbarHost final : public QWidget {
@@ -58,7 +98,6 @@ class CTransferToolbarHost final : public QWidget {
   QAction* CommandAction(int command) const;
 
  private:
-  CCardPane& pane_;
   QToolBar* toolbar_ = nullptr;
 };
 
@@ -71,7 +110,7 @@ class CCardPane final : public QObject {
             CFileIconList& icons, UserInterface& ui, int languageIndex);
   ~CCardPane() override;
 
-  QComboBox* Combo() const { return combo_; }
+  CCardCombo* Combo() const { return combo_; }
   QTreeWidget* List() const { return list_; }
   QWidget* ToolbarHost() const { return toolbarHost_; }
   int Mode() const { return mode_; }
@@ -101,6 +140,19 @@ class CCardPane final : public QObject {
   void SetClosing();
   bool NameEditActive() const { return nameEditActive_; }
   CNameEdit* NameEdit() const { return nameEdit_; }
+  // Ends an open name edit by giving the focus to the card list (the edit then reports its end
+  // and the name is committed); false when no edit is open.
+  bool EndNameEdit();
+
+  // With exactly one item selected and that a folder, opens it; false otherwise.
+  bool OpenSelectedFolder();
+  // Forgets what was listed of the open folder and lists it from the card again (after files
+  // were sent into it).
+  void ListCurrentFolderAgain();
+
+  // The node an item of the list or the combo stands for (none for a new folder's item).
+  static NameTreeNode* NodeOf(const QTreeWidgetItem* item);
+  static NameTreeNode* NodeOf(const QComboBox* combo, int index);
 
  signals:
   // A file was double-clicked in Receive mode.
@@ -113,14 +165,15 @@ class CCardPane final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void OnComboActivated(int index);
   void OnComboIndexChanged(int index);
+  void OnComboClosedUp();
   void OnListSelectionChanged();
   void OnListDoubleClicked();
   void CommitNewFolder(const QString& text);
-  // Ends an open name edit by taking its focus away; true when one was open.
-  bool EndNameEdit();
-  void OpenComboItem(int index);
+  // Opens the folder of combo item `index` once the combo's own handling is over, unless the
+  // combo has been filled again by then.
+  void OpenComboItemLater(int index);
+  bool IsFile(NameTreeNode* node) const;
 
   int mode_;
   CCardFolderTree& model_;
@@ -129,7 +182,7 @@ class CCardPane final : public QObject {
   UserInterface& ui_;
   int languageIndex_;
 
-  QComboBox* combo_ = nullptr;
+  CCardCombo* combo_ = nullptr;
   QTreeWidget* list_ = nullptr;
   CTransferToolbarHost* toolbarHost_ = nullptr;
   QPointer<CNameEdit> nameEdit_;
@@ -140,6 +193,8 @@ class CCardPane final : public QObject {
   bool nameEditActive_ = false;
   bool closing_ = false;
   bool fillingCombo_ = false;
+  // Counts the fillings of the combo, so that an opening asked for before one is dropped.
+  unsigned comboGeneration_ = 0;
 };
 
 }  // namespace vantrel::gui
