@@ -445,7 +445,7 @@ NameTreeNode* CTransmitDlg::SelectedCardFolder() const {
   QTreeWidget* list = cardPane_->List();
   const QList<QTreeWidgetItem*> selected = list->selectedItems();
   if (selected.size() != 1) return nullptr;
-  auto* node = static_cast<NameTreeNode*>(selected.front()->data(0, Qt::UserRole).value<void*>());
+  NameTreeNode* node = CCardPane::NodeOf(selected.front());
   return node != nullptr && model_.GetNodeKind(node) < kCardFile ? node : nullptr;
 }
 

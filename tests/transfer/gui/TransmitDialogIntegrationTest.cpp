@@ -2,6 +2,7 @@
 // real port library: batches picked in the dialog go through the runs, and afterwards every file
 // is compared byte for byte on the computer and in the stand-in's card folder.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -106,6 +107,12 @@ class Bench {
     return connected_;
   }
 
+  QString Problem() const {
+    QStringList shown;
+    for (int number : scripted.MessageNumbers()) shown << QString::number(number);
+    return QStringLiteral("messages: %1").arg(shown.join(' '));
+  }
+
   std::unique_ptr<CTransmitDlg> Dialog(int mode, std::vector<std::string> fileTypes = {}) {
     context = std::make_unique<TransferContext>(TransferContext{*engine, ui, currentFolder});
     if (freeSpace) context->computerFreeSpace = [this](const std::string&) { return freeSpace; };
@@ -114,6 +121,14 @@ class Bench {
     dialog->SetComputerFolder(computer.string());
     dialog->show();
     return dialog;
+  }
+
+  // Types `text` into the computer pane's file-name field as a user would, with the focus in it
+  // (the panel rewrites an unfocused field after the files it finds selected).
+  void TypeFileNames(CTransmitDlg& dialog, const QString& text) {
+    QApplication::setActiveWindow(&dialog);
+    dialog.FileNameField()->setFocus();
+    dialog.FileNameField()->setText(text);
   }
 
   void PutOnCard(const std::string& name, const Bytes& bytes) { testing::WriteFile(card / name, bytes); }
@@ -204,13 +219,13 @@ class TransmitDialogIntegrationTest : public QObject {
     std::map<std::string, Bytes> old{{"A.MID", Content(100, 4)}, {"B.MID", Content(200, 5)}};
     for (const auto& [name, bytes] : fresh) receive ? bench.PutOnCard(name, bytes) : bench.PutOnComputer(name, bytes);
     for (const auto& [name, bytes] : old) receive ? bench.PutOnComputer(name, bytes) : bench.PutOnCard(name, bytes);
-    QVERIFY(bench.Connect());
+    QVERIFY2(bench.Connect(), qPrintable(bench.Problem()));
     for (int answer : answers) bench.scripted.QueueAnswer(answer);
     auto dialog = bench.Dialog(mode);
     if (receive) {
       SelectCardItems(*dialog, {"A.MID", "B.MID", "C.MID"});
     } else {
-      dialog->FileNameField()->setText(QStringLiteral("\"A.MID\" \"B.MID\" \"C.MID\""));
+      bench.TypeFileNames(*dialog, QStringLiteral("\"A.MID\" \"B.MID\" \"C.MID\""));
     }
     dialog->ActionButton()->click();
 
@@ -296,12 +311,12 @@ class TransmitDialogIntegrationTest : public QObject {
       faults = {"--fault", "silence:on=TransmitRequest"};
       expected = {20};
     }
-    QVERIFY(bench.Connect(faults));
+    QVERIFY2(bench.Connect(faults), qPrintable(bench.Problem()));
     auto dialog = bench.Dialog(mode);
     if (mode == kTransmitModeReceive) {
       SelectCardItems(*dialog, {"A.MID", "B.MID"});
     } else {
-      dialog->FileNameField()->setText(QStringLiteral("\"A.MID\" \"B.MID\""));
+      bench.TypeFileNames(*dialog, QStringLiteral("\"A.MID\" \"B.MID\""));
     }
     dialog->ActionButton()->click();
     QCOMPARE(bench.scripted.MessageNumbers(), expected);
@@ -342,12 +357,12 @@ class TransmitDialogIntegrationTest : public QObject {
     for (const auto& [name, bytes] : files) receive ? bench.PutOnCard(name, bytes) : bench.PutOnComputer(name, bytes);
     std::vector<std::string> extra;
     for (const QString& fault : faults) extra.push_back(fault.toStdString());
-    QVERIFY(bench.Connect(extra));
+    QVERIFY2(bench.Connect(extra), qPrintable(bench.Problem()));
     auto dialog = bench.Dialog(mode);
     if (receive) {
       SelectCardItems(*dialog, {"A.MID", "B.MID", "C.MID"});
     } else {
-      dialog->FileNameField()->setText(QStringLiteral("\"A.MID\" \"B.MID\" \"C.MID\""));
+      bench.TypeFileNames(*dialog, QStringLiteral("\"A.MID\" \"B.MID\" \"C.MID\""));
     }
     bench.cancel.Arm(bench.engine.get(), 1);
     dialog->ActionButton()->click();
@@ -388,9 +403,9 @@ class TransmitDialogIntegrationTest : public QObject {
     bench.PutOnComputer("B.MID", Content(900, 2));
     bench.PutOnComputer("LONGNAME.MIDI", Content(50, 3));
     fs::create_directory(bench.computer / "SONGS");
-    QVERIFY(bench.Connect());
+    QVERIFY2(bench.Connect(), qPrintable(bench.Problem()));
     auto dialog = bench.Dialog(kTransmitModeTransmit);
-    dialog->FileNameField()->setText(text);
+    bench.TypeFileNames(*dialog, text);
     dialog->ActionButton()->click();
     QCOMPARE(bench.scripted.MessageNumbers(), std::vector<int>(messages.begin(), messages.end()));
     QStringList onCard;
@@ -408,7 +423,7 @@ class TransmitDialogIntegrationTest : public QObject {
     Bench bench;
     bench.PutOnCard("A.MID", Content(500, 1));
     fs::create_directory(bench.card / "SONGS");
-    QVERIFY(bench.Connect());
+    QVERIFY2(bench.Connect(), qPrintable(bench.Problem()));
     auto dialog = bench.Dialog(kTransmitModeReceive);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Receive(Card->Computer)"));
 
@@ -443,7 +458,7 @@ class TransmitDialogIntegrationTest : public QObject {
     Bench bench;
     fs::create_directories(bench.card / "SONGS" / "OLD");
     bench.PutOnCard("SONGS/OLD/X.MID", Content(10, 1));
-    QVERIFY(bench.Connect());
+    QVERIFY2(bench.Connect(), qPrintable(bench.Problem()));
     const std::vector<std::string> types{"MIDI", "*.mid", "All files", "*.*"};
     {
       auto dialog = bench.Dialog(kTransmitModeTransmit, types);
@@ -470,7 +485,7 @@ class TransmitDialogIntegrationTest : public QObject {
     Bench bench;
     bench.PutOnCard("A.MID", Content(10, 1));
     bench.PutOnCard("B.MID", Content(10, 2));
-    QVERIFY(bench.Connect());
+    QVERIFY2(bench.Connect(), qPrintable(bench.Problem()));
     auto dialog = bench.Dialog(kTransmitModeReceive);
     auto* selectAll = dialog->findChild<QPushButton*>(QStringLiteral("1048"));
     QVERIFY(selectAll != nullptr);
@@ -482,7 +497,7 @@ class TransmitDialogIntegrationTest : public QObject {
   // Every control of the dialog has its id and a name to be read out.
   void controlsHaveIdsAndNames() {
     Bench bench;
-    QVERIFY(bench.Connect());
+    QVERIFY2(bench.Connect(), qPrintable(bench.Problem()));
     for (int mode : {int(kTransmitModeReceive), int(kTransmitModeTransmit)}) {
       auto dialog = bench.Dialog(mode);
       QStringList ids{"2", "1000", "1001", "1010", "1048", mode == kTransmitModeReceive ? "1022" : "1023"};
