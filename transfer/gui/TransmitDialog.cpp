@@ -267,7 +267,11 @@ void CTransmitDlg::BuildComputerPane(const std::vector<std::string>& fileTypes) 
   }
   if (auto* files = computer_->Part("listView")) files->setAccessibleName(QStringLiteral("computer files"));
   if (auto* files = computer_->Part("treeView")) files->setAccessibleName(QStringLiteral("computer files"));
-  if (auto* combo = computer_->Part("lookInCombo")) combo->setAccessibleName(WithoutMnemonic(LoadQString(1005 + mode_)));
+  if (auto* combo = computer_->Part("lookInCombo")) {
+    combo->setAccessibleName(WithoutMnemonic(LoadQString(1005 + mode_)));
+    // With its combo as buddy the label's "&" marks its access key instead of showing.
+    if (auto* label = qobject_cast<QLabel*>(computer_->Part("lookInLabel"))) label->setBuddy(combo);
+  }
   if (auto* edit = computer_->NameEdit()) edit->setAccessibleName(WithoutMnemonic(LoadQString(1008)));
   if (auto* types = computer_->Part("fileTypeCombo")) types->setAccessibleName(WithoutMnemonic(LoadQString(1050)));
 
@@ -404,11 +408,13 @@ void CTransmitDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   MatchCardLabels();
   PlaceBand();
+  FitCardColumns();
 }
 
 void CTransmitDlg::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   PlaceBand();
+  FitCardColumns();
 }
 
 void CTransmitDlg::MatchCardLabels() {
@@ -419,6 +425,13 @@ void CTransmitDlg::MatchCardLabels() {
   for (QLabel* label : {cardLabel_, nameLabel_, typeLabel_}) {
     if (label != nullptr) label->setMinimumWidth(std::max(width, label->sizeHint().width()));
   }
+}
+
+void CTransmitDlg::FitCardColumns() {
+  // The size column keeps a fixed width at the right; the names take the rest.
+  QTreeWidget* list = cardPane_->List();
+  list->setColumnWidth(0, std::max(40, list->width() - 140));
+  list->setColumnWidth(1, 110);
 }
 
 void CTransmitDlg::PlaceBand() {

@@ -129,6 +129,7 @@ class CTransmitDlg final : public QDialog {
   void BuildBand();
   void BuildCardPane(CFileIconList& icons);
   void PlaceBand();
+  void FitCardColumns();
   void MatchCardLabels();
   void OnFolderChange();
   void OnTypeChange(int index);
