@@ -18,6 +18,7 @@
 #include "shell/gui/Texts.h"
 #include "shell/gui/VantrelView.h"
 #include "smf/gui/SmfConvertDialog.h"
+#include "transfer/gui/TransmitDialog.h"
 
 namespace vantrel::gui {
 namespace {
@@ -128,6 +129,8 @@ void CVantrelApp::OnCommand(int command) {
   switch (command) {
     case kCommandReceive:
     case kCommandTransmit:
+      TransferCommand(command);
+      break;
     case kCommandControl:
       ConnectedCommand(command);
       break;
@@ -165,6 +168,21 @@ void CVantrelApp::SmfConvert() {
   CSmfConvertDlg dialog(settings_.currentFolder, std::move(environment), frame_.get());
   dialog.Run();
   settings_.currentFolder = dialog.ResultPath();
+}
+
+void CVantrelApp::TransferCommand(int command) {
+  if (engine_ == nullptr) return;
+  if (!OpenConnection(*engine_, Interface())) return;
+  {
+    TransferContext context{*engine_, Interface(), settings_.currentFolder};
+    const int mode = command == kCommandReceive ? kTransmitModeReceive : kTransmitModeTransmit;
+    CTransmitDlg dialog(mode, context, settings_.fileTypes, *icons_, frame_.get());
+    dialog.SetTextShower(env_.showText);
+    dialog.SetComputerFolder(settings_.currentFolder);
+    dialog.RunModal();
+    settings_.currentFolder = dialog.ComputerFolder();
+  }
+  CloseConnection(*engine_);
 }
 
 void CVantrelApp::MidiPortSetup() {

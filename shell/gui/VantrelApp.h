@@ -78,8 +78,11 @@ class CVantrelApp : public QObject {
   bool StartupComplete() const { return startupComplete_; }
 
  private:
-  // Receive, Transmit and Control: the connection around the window still to come.
+  // Control: the connection around the window still to come.
   void ConnectedCommand(int command);
+  // Receive and Transmit: the transfer dialog inside the connection; the computer folder it
+  // ends in becomes CurrentFolder.
+  void TransferCommand(int command);
   QtUserInterface& OwnInterface();
   MessagePresenter& Messages();
   UserInterface& Interface();

@@ -15,6 +15,7 @@
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/VantrelApp.h"
 #include "tests/protocol/StandInProcess.h"
+#include "tests/support/ModalAnswerer.h"
 
 namespace vantrel::gui {
 
@@ -48,10 +49,16 @@ class StartupIntegrationTest : public QObject {
     QCOMPARE(app.InitInstance(), CVantrelApp::StartResult::kRunning);
     testing::SelectLastDevice(*app.Library());
 
+    QString title;
+    testing::ModalAnswerer answerer([&](QWidget& window) {
+      title = window.windowTitle();
+      testing::ModalAnswerer::Press(window, "2");
+    });
     app.MainFrame()->Action(kCommandReceive)->trigger();
 
     QCOMPARE(ui.MessageNumbers(), std::vector<int>{});
-    QCOMPARE(texts, QStringList{"The Receive window is coming in a later version of Vantrel."});
+    QCOMPARE(title, QStringLiteral("Receive(Card->Computer)"));
+    QCOMPARE(texts, QStringList{});
     QVERIFY(!ui.WaitOpen());
     app.ExitInstance();
     instrument.Stop();
