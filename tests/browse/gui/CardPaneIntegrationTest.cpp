@@ -376,6 +376,7 @@ class CardPaneIntegrationTest : public QObject {
     up->trigger();
     QCOMPARE(rig->pane->CurrentFolder(), root);
     QCOMPARE(rig->ComboTexts(), QStringList{"Card"});
+    QCOMPARE(rig->pane->Combo()->currentText(), QStringLiteral("Card"));
     QTest::keyClick(rig->pane->List(), Qt::Key_Backspace);
     QCOMPARE(rig->pane->CurrentFolder(), root);
   }
