@@ -462,6 +462,26 @@ class CardPaneIntegrationTest : public QObject {
     QVERIFY(rig->model.CheckInvariants());
   }
 
+  void theDialogsOwnRequests() {
+    rig->AddFolder("SUB");
+    rig->AddFile("A.MID");
+    QVERIFY(Start(kCardPaneTransmit));
+    // Enter on one selected folder opens it; on a file it is not the pane's.
+    rig->Select({"A.MID"});
+    QVERIFY(!rig->pane->OpenSelectedFolder());
+    QCOMPARE(rig->pane->CurrentFolder(), rig->model.CardRoot());
+    rig->Select({"SUB"});
+    QVERIFY(rig->pane->OpenSelectedFolder());
+    QCOMPARE(rig->pane->CurrentFolder(), rig->Node("0:\\SUB"));
+    // After files went into the open folder, it is listed from the card again.
+    rig->AddFile("SUB/NEW.MID");
+    QCOMPARE(rig->Names(), QStringList{});
+    rig->pane->ListCurrentFolderAgain();
+    QCOMPARE(rig->Names(), QStringList{"NEW.MID"});
+    QCOMPARE(rig->model.GetNodeKind(rig->pane->CurrentFolder()), std::uint32_t{kFolderListed});
+    QVERIFY(rig->model.CheckInvariants());
+  }
+
   void toolbarButtonsPerMode_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QStringList>("buttons");  // "|" a separator
