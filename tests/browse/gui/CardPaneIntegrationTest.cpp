@@ -100,12 +100,12 @@ class PaneRig {
     return names;
   }
 
-  bool Start(int mode) {
+  bool Start(int mode, int language = kLanguageEnglish) {
     operations = std::make_unique<CardOperations>(model, *instrument_.engine, scripted);
     icons.Create();
     window = std::make_unique<QWidget>();
     window->resize(500, 300);
-    pane = std::make_unique<CCardPane>(mode, window.get(), model, *operations, icons, ui, kLanguageEnglish);
+    pane = std::make_unique<CCardPane>(mode, window.get(), model, *operations, icons, ui, language);
     pane->Combo()->setGeometry(10, 10, 300, 24);
     pane->ToolbarHost()->move(330, 8);
     pane->List()->setGeometry(10, 40, 480, 250);
@@ -159,7 +159,7 @@ class CardPaneIntegrationTest : public QObject {
   std::unique_ptr<Instrument> instrument;
   std::unique_ptr<PaneRig> rig;
 
-  bool Start(int mode) { return rig->Start(mode); }
+  bool Start(int mode, int language = kLanguageEnglish) { return rig->Start(mode, language); }
 
  private slots:
   void initTestCase() {
@@ -327,7 +327,6 @@ class CardPaneIntegrationTest : public QObject {
     QSignalSpy field(rig->pane.get(), &CCardPane::FileNameFieldText);
     rig->Select({"A.MID"});
     QCOMPARE(field.count(), 0);
-    QCOMPARE(rig->pane->List()->selectionMode(), QAbstractItemView::SingleSelection);
   }
 
   void doubleClickOpensFoldersAndReceivesFiles() {
@@ -484,26 +483,39 @@ class CardPaneIntegrationTest : public QObject {
 
   void toolbarButtonsPerMode_data() {
     QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("language");
     QTest::addColumn<QStringList>("buttons");  // "|" a separator
-    QTest::newRow("Receive") << int(kCardPaneReceive)
-                             << QStringList{"1101", "|", "|", "|", "|", "|", "1107"};
-    QTest::newRow("Transmit") << int(kCardPaneTransmit) << QStringList{"1101", "|", "1102", "|", "1107"};
+    QTest::addColumn<QStringList>("tips");     // of the buttons, in order
+    QTest::addColumn<QString>("card");         // the combo's text for the card root
+    QTest::newRow("Receive, English")
+        << int(kCardPaneReceive) << kLanguageEnglish << QStringList{"1101", "|", "|", "|", "|", "|", "1107"}
+        << QStringList{"Up One Level", "Refresh"} << "Card";
+    QTest::newRow("Transmit, Japanese")
+        << int(kCardPaneTransmit) << kLanguageJapanese << QStringList{"1101", "|", "1102", "|", "1107"}
+        << QStringList{QString::fromUtf8("１つ上のﾌｫﾙﾀﾞへ"), QString::fromUtf8("新しいﾌｫﾙﾀﾞの作成"),
+                       QString::fromUtf8("最新の情報に更新")}
+        << QString::fromUtf8("ｶｰﾄﾞ");
   }
 
   void toolbarButtonsPerMode() {
     QFETCH(int, mode);
+    QFETCH(int, language);
     QFETCH(QStringList, buttons);
-    QVERIFY(Start(mode));
+    QFETCH(QStringList, tips);
+    QFETCH(QString, card);
+    QVERIFY(Start(mode, language));
     auto* host = static_cast<CTransferToolbarHost*>(rig->pane->ToolbarHost());
-    QStringList found;
-    for (QAction* action : host->Toolbar()->actions()) found << (action->isSeparator() ? "|" : action->objectName());
-    QCOMPARE(found, buttons);
     QCOMPARE(host->Toolbar()->objectName(), QStringLiteral("1100"));
-    QCOMPARE(host->CommandAction(kCommandUpOneLevel)->toolTip(), QStringLiteral("Up One Level"));
-    QCOMPARE(host->CommandAction(kCommandRefresh)->toolTip(), QStringLiteral("Refresh"));
-    if (mode == kCardPaneTransmit) {
-      QCOMPARE(host->CommandAction(kCommandNewFolder)->toolTip(), QStringLiteral("Create New Folder"));
+    QStringList found, foundTips;
+    for (QAction* action : host->Toolbar()->actions()) {
+      found << (action->isSeparator() ? "|" : action->objectName());
+      if (!action->isSeparator()) foundTips << action->toolTip();
     }
+    QCOMPARE(found, buttons);
+    QCOMPARE(foundTips, tips);
+    QCOMPARE(rig->pane->Combo()->ItemText(0), card);
+    QCOMPARE(rig->pane->List()->selectionMode(), mode == kCardPaneReceive ? QAbstractItemView::ExtendedSelection
+                                                                        : QAbstractItemView::SingleSelection);
   }
 };
 
