@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "browse/ExtensionKey.h"
 #include "browse/Shortcut.h"
@@ -67,8 +70,14 @@ bool EndsWithMidIgnoringCase(std::string_view name) {
 // A file counts as read-only when nobody may write it (as a file marked read-only) or when the
 // user may not: the system's administrator may write anything, yet a file without write
 // permission is still one the user meant to keep as it is.
-bool IsReadOnly(const struct stat& info, int folderFd, const char* name) {
-  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+//
+// In a folder of the user's own files the owner's write bit answers without asking the system
+// once more per file (the owner's access is those bits, whatever else the file's access list
+// says); `readOnlyVolume` says whether the folder's volume is mounted read-only.
+bool IsReadOnly(const struct stat& info, int folderFd, const char* name, bool readOnlyVolume) {
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || readOnlyVolume) return true;
+  const uid_t user = ::geteuid();
+  if (user != 0 && info.st_uid == user) return (info.st_mode & S_IWUSR) == 0;
   return ::faccessat(folderFd, name, W_OK, 0) != 0;
 }
 
@@ -171,6 +180,82 @@ void SortNames(std::vector<std::string>& names) {
   for (auto& [key, name] : keyed) names.push_back(std::move(name));
 }
 
+// What the listing learns of one name of a folder's file pass.
+struct FileProbe {
+  bool listed = false;
+  bool shortcut = false;  // a link with a target: the shortcut slot, not the name's
+  bool format1 = false;
+  std::uint64_t modified = 0;  // of the entry itself, a link's own
+  std::string sizeText;        // likewise
+  std::string dateText;
+};
+
+// The admission, read-only and format 1 rules for one name of the open folder `folderFd`.
+FileProbe ProbeFile(int folderFd, bool readOnlyVolume, const std::string& folder, const std::string& name,
+                    bool allFiles) {
+  FileProbe probe;
+  struct stat own{};
+  if (::fstatat(folderFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return probe;
+  if (S_ISREG(own.st_mode)) {
+    if (!allFiles && !EndsWithMidIgnoringCase(name)) return probe;
+    if (IsReadOnly(own, folderFd, name.c_str(), readOnlyVolume)) return probe;
+    probe.format1 = IsSmfFormat1Fd(::openat(folderFd, name.c_str(), kProbeFlags));
+  } else if (S_ISLNK(own.st_mode)) {
+    const std::optional<std::string> target = ResolveShortcut(JoinFolderPath(folder, name));
+    struct stat aim{};
+    if (!target || ::stat(target->c_str(), &aim) != 0) {
+      // A link that leads nowhere is listed as the plain entry it is; there is nothing behind
+      // it to read or to find read-only.
+      if (!allFiles && !EndsWithMidIgnoringCase(name)) return probe;
+    } else if (S_ISDIR(aim.st_mode) && IsMountPoint(*target, aim)) {
+      probe.shortcut = true;  // a volume is listed whatever the filter and its write access
+    } else {
+      if (!S_ISDIR(aim.st_mode) && !S_ISREG(aim.st_mode)) return probe;
+      if (!allFiles && !S_ISDIR(aim.st_mode) && !EndsWithMidIgnoringCase(*target)) return probe;
+      if (IsReadOnlyPath(aim, *target)) return probe;
+      probe.shortcut = true;
+      if (S_ISREG(aim.st_mode)) probe.format1 = IsSmfFormat1File(*target);
+    }
+  } else {
+    return probe;
+  }
+  probe.listed = true;
+  probe.modified = FileTimeOf(own);
+  probe.sizeText = FileSizeText(static_cast<std::uint64_t>(own.st_size));
+  probe.dateText = DateText(probe.modified);
+  return probe;
+}
+
+// Runs work(0) to work(count - 1), spread over a few helper threads when there are many: each
+// item of a large folder waits on the file system several times, and those waits overlap. Every
+// item is done exactly once, also when no helper thread can be started.
+template <typename Work>
+void ForEachInParallel(std::size_t count, const Work& work) {
+  constexpr std::size_t kChunk = 128;
+  const std::size_t helpers =
+      count < 4 * kChunk ? 0 : std::min<std::size_t>(std::max(2u, std::thread::hardware_concurrency()), 8) - 1;
+  // Only the hand-out of chunks is shared; the results are read after the threads are joined.
+  std::atomic<std::size_t> next{0};
+  const auto run = [&] {
+    for (;;) {
+      const std::size_t begin = next.fetch_add(kChunk, std::memory_order_relaxed);
+      if (begin >= count) return;
+      const std::size_t end = std::min(count, begin + kChunk);
+      for (std::size_t i = begin; i < end; ++i) work(i);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < helpers; ++t) {
+    try {
+      threads.emplace_back(run);
+    } catch (const std::system_error&) {
+      break;  // the caller's own thread does what is left
+    }
+  }
+  run();
+  for (std::thread& thread : threads) thread.join();
+}
+
 // The entries of one folder in natural order, appended to `items`.
 void ListFolderEntries(const std::string& path, bool allFiles, FileTypeNames& types,
                        std::vector<CFolderItem>& items) {
@@ -199,6 +284,9 @@ void ListFolderEntries(const std::string& path, bool allFiles, FileTypeNames& ty
         if (name.front() != '.') folders.emplace_back(name);
         break;
       case DT_REG:
+        // Files the filter leaves out need no look-up at all.
+        if (allFiles || EndsWithMidIgnoringCase(name)) files.emplace_back(name);
+        break;
       case DT_LNK:
         files.emplace_back(name);
         break;
@@ -222,44 +310,25 @@ void ListFolderEntries(const std::string& path, bool allFiles, FileTypeNames& ty
     items.push_back(std::move(item));
   }
 
-  for (const std::string& name : files) {
-    struct stat own{};
-    if (::fstatat(folderFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    std::int32_t slot = 0;
-    std::int32_t format1 = 0;
-    if (S_ISREG(own.st_mode)) {
-      if (!allFiles && !EndsWithMidIgnoringCase(name)) continue;
-      if (IsReadOnly(own, folderFd, name.c_str())) continue;
-      slot = types.IconSlot(name);
-      format1 = IsSmfFormat1Fd(::openat(folderFd, name.c_str(), kProbeFlags)) ? 1 : 0;
-    } else if (S_ISLNK(own.st_mode)) {
-      const std::optional<std::string> target = ResolveShortcut(JoinFolderPath(folder, name));
-      struct stat aim{};
-      if (!target || ::stat(target->c_str(), &aim) != 0) {
-        // A link that leads nowhere is listed as the plain entry it is; there is nothing behind
-        // it to read or to find read-only.
-        if (!allFiles && !EndsWithMidIgnoringCase(name)) continue;
-        slot = types.IconSlot(name);
-      } else if (S_ISDIR(aim.st_mode) && IsMountPoint(*target, aim)) {
-        slot = kListSlotShortcut;  // a volume is listed whatever the filter and its write access
-      } else {
-        if (!S_ISDIR(aim.st_mode) && !S_ISREG(aim.st_mode)) continue;
-        if (!allFiles && !S_ISDIR(aim.st_mode) && !EndsWithMidIgnoringCase(*target)) continue;
-        if (IsReadOnlyPath(aim, *target)) continue;
-        slot = kListSlotShortcut;
-        if (S_ISREG(aim.st_mode)) format1 = IsSmfFormat1File(*target) ? 1 : 0;
-      }
-    } else {
-      continue;
-    }
+  // The probes only make system calls; the type names and icon slots come from the icon list,
+  // which belongs to this thread, once the probes are done.
+  struct statvfs volume{};
+  const bool readOnlyVolume = ::fstatvfs(folderFd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0;
+  std::vector<FileProbe> probes(files.size());
+  ForEachInParallel(files.size(), [&](std::size_t i) {
+    probes[i] = ProbeFile(folderFd, readOnlyVolume, folder, files[i], allFiles);
+  });
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    FileProbe& probe = probes[i];
+    if (!probe.listed) continue;
     CFolderItem item;
-    item.name = name;
-    item.iconSlot = slot;
-    item.column1 = FileSizeText(static_cast<std::uint64_t>(own.st_size));
-    item.column2 = types.TypeName(name);
-    item.modified = FileTimeOf(own);
-    item.column3 = DateText(item.modified);
-    item.isSmfFormat1 = format1;
+    item.name = std::move(files[i]);
+    item.iconSlot = probe.shortcut ? kListSlotShortcut : types.IconSlot(item.name);
+    item.column1 = std::move(probe.sizeText);
+    item.column2 = types.TypeName(item.name);
+    item.modified = probe.modified;
+    item.column3 = std::move(probe.dateText);
+    item.isSmfFormat1 = probe.format1 ? 1 : 0;
     items.push_back(std::move(item));
   }
   ::closedir(dir);  // closes folderFd too
@@ -425,7 +494,9 @@ std::vector<CFolderItem> ListComputerFolder(FolderLevel level, const std::string
       computer.iconSlot = kListSlotComputer;
       computer.column2 = Text(kStringSystemFolder);
       items.push_back(std::move(computer));
-      ListFolderEntries(path, allFiles, types, items);
+      // Without a desktop folder the Desktop holds My Computer alone (an empty path would be
+      // the root folder elsewhere).
+      if (!path.empty()) ListFolderEntries(path, allFiles, types, items);
       break;
     }
     case FolderLevel::MyComputer:

@@ -12,7 +12,9 @@
 // "/" is the one exception; an empty path means the root as well). File names are bytes as the
 // file system gives them and need not be valid UTF-8.
 //
-// Threads: the window thread calls everything here; nothing is shared.
+// Threads: the window thread calls everything here. A large folder's files are looked up and
+// opened on a few short-lived helper threads inside ListComputerFolder, which only make system
+// calls and are joined before it returns; FileTypeNames is asked on the calling thread only.
 
 #include <array>
 #include <cstdint>
@@ -130,9 +132,9 @@ std::array<FolderColumn, kFolderColumnCount> FolderColumns(FolderLevel level);
 std::string FolderColumnHeading(FolderLevel level, int column);
 
 // The entries of the place `level`/`path` in natural order: at Desktop, "My Computer" and then
-// what `path` (the desktop folder) holds; at MyComputer the volumes (path unused); at Folder,
-// the folders of `path` and then its files, each group in case-insensitive name order. Without
-// `allFiles` only ".mid" files (and shortcuts to folders, volumes and ".mid" files) are listed.
+// what `path` (the desktop folder; nothing when empty) holds; at MyComputer the volumes (path
+// unused); at Folder, the folders of `path` and then its files, each group in case-insensitive
+// name order. Without `allFiles` only ".mid" files (and shortcuts to folders, volumes and ".mid" files) are listed.
 // Nothing is reported: an unreadable or missing folder gives no entries of its own.
 std::vector<CFolderItem> ListComputerFolder(FolderLevel level, const std::string& path, bool allFiles,
                                             const ComputerPlaces& places = {});

@@ -266,6 +266,30 @@ TEST_F(ComputerFolderTest, LinksThatLeadNowhereAreListedAsPlainEntries) {
   EXPECT_EQ(Names(List(true)).size(), 4u);
 }
 
+TEST_F(ComputerFolderTest, LargeFolderIsListedOnHelperThreadsWithEachEntryItsOwnData) {
+  // Enough files for the look-ups to be shared out; each file's data tell its number.
+  constexpr int kFiles = 1500;
+  std::vector<std::string> expected;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "song%04d.mid", i);
+    const fs::path path = Write(name, SmfHeader(i % 2) + std::string(static_cast<std::size_t>(i), 'x'));
+    if (i % 7 == 3) {
+      chmod(path.c_str(), 0444);
+    } else {
+      expected.push_back(name);
+    }
+  }
+  const std::vector<CFolderItem> items = List(false);
+  ASSERT_EQ(Names(items), expected);
+  for (const CFolderItem& item : items) {
+    const int i = std::stoi(item.name.substr(4, 4));
+    SCOPED_TRACE(item.name);
+    EXPECT_EQ(item.isSmfFormat1, i % 2);
+    EXPECT_EQ(item.column1, FileSizeText(14u + static_cast<std::uint64_t>(i)));
+  }
+}
+
 // A file type source that tells types apart by their extension's case, as a case-sensitive
 // sort must.
 class FixedTypes : public FileTypeNames {
@@ -482,6 +506,7 @@ TEST_F(ComputerFolderTest, DesktopStartsWithMyComputer) {
   // A desktop folder nobody made lists My Computer all the same.
   EXPECT_EQ(Names(ListComputerFolder(FolderLevel::Desktop, (folder_ / "none").string(), false)),
             (std::vector<std::string>{"My Computer"}));
+  EXPECT_EQ(Names(ListComputerFolder(FolderLevel::Desktop, "", true)), (std::vector<std::string>{"My Computer"}));
 
   fs::create_directory(folder_ / "Songs");
   Write("a.mid", "");
