@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,12 +15,13 @@
 #include <QStyledItemDelegate>
 #include <QStylePainter>
 #include <QToolBar>
-#include <QToolButton>
 #include <QTreeWidget>
 
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -95,8 +95,6 @@ std::string ToBytes(const QString& text) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-std::string JoinPath(const std::string& base, const std::string& name) { return JoinFolderPath(base, name); }
-
 bool EndsWithSlash(const std::string& path) { return path.size() > 1 && path.back() == '/'; }
 
 bool IsFolder(const std::string& path) {
@@ -120,6 +118,7 @@ Header ReadHeader(const std::string& path) {
   std::size_t got = 0;
   while (got < header.size()) {
     const ssize_t n = ::read(fd, header.data() + got, header.size() - got);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -602,7 +601,7 @@ std::string CSmfConvertDlg::NodePath(NameTreeNode* node, bool throughCurrent) co
     if (value != kNodeFolder && !(throughCurrent && value == kNodeOpenFolder)) break;
     node = lookIn_.Parent(node);
     if (node == nullptr) break;
-    path = JoinPath(std::string(lookIn_.Name(node)), path);
+    path = JoinFolderPath(std::string(lookIn_.Name(node)), path);
   }
   return path;
 }
@@ -735,7 +734,7 @@ void CSmfConvertDlg::SelectName(const CFolderItem& item) {
 }
 
 std::string CSmfConvertDlg::EntryPath(const std::string& name) const {
-  return JoinPath(level_ == FolderLevel::Desktop ? desktopPath_ : folderPath_, name);
+  return JoinFolderPath(level_ == FolderLevel::Desktop ? desktopPath_ : folderPath_, name);
 }
 
 void CSmfConvertDlg::OpenEntry(const CFolderItem& item) {

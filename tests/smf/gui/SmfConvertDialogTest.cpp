@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -408,6 +410,26 @@ class SmfConvertDialogTest : public QObject {
     // Closing on a folder hands it back.
     dialog.reject();
     QCOMPARE(dialog.ResultPath(), PathOf("songs"));
+  }
+
+  // A name that is not valid UTF-8 is converted under the name the file system gave.
+  void aChosenNameOutsideUtf8ConvertsThatFile() {
+    const std::string name = "caf\xe9.mid";
+    const std::string path = PathOf("songs") + "/" + name;
+    {
+      std::ofstream file(path, std::ios::binary);
+      const QByteArray song = Format1Song();
+      file.write(song.constData(), song.size());
+    }
+    CSmfConvertDlg dialog(PathOf("songs"), Environment());
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("1010"));
+    QCOMPARE(list->count(), 1);
+    list->setCurrentRow(0);
+    dialog.Convert();
+    QCOMPARE(Numbers(), (std::vector<int>{21, 23}));
+    std::ifstream converted(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(converted)), std::istreambuf_iterator<char>());
+    QVERIFY(IsFormat0File(QByteArray::fromStdString(bytes)));
   }
 
   void theListedEntryIsConvertedWhenTheListHasTheFocus() {
