@@ -277,7 +277,10 @@ void ListFolderEntries(const std::string& path, bool allFiles, FileTypeNames& ty
       // Some file systems do not tell the kind in their listing.
       struct stat info{};
       if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_UNKNOWN;
+      type = S_ISDIR(info.st_mode)   ? DT_DIR
+             : S_ISREG(info.st_mode) ? DT_REG
+             : S_ISLNK(info.st_mode) ? DT_LNK
+                                     : DT_UNKNOWN;
     }
     switch (type) {
       case DT_DIR:
