@@ -18,6 +18,7 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "browse/ExtensionKey.h"
 #include "browse/Shortcut.h"
@@ -180,6 +181,12 @@ void SortNames(std::vector<std::string>& names) {
   for (auto& [key, name] : keyed) names.push_back(std::move(name));
 }
 
+// The extension key of a name, or a value no key has for a name without extension.
+std::uint64_t TypeKeyOf(std::string_view name) {
+  const std::optional<std::uint32_t> key = ExtensionKey(name);
+  return key ? *key : std::uint64_t{1} << 32;
+}
+
 // What the listing learns of one name of a folder's file pass.
 struct FileProbe {
   bool listed = false;
@@ -277,7 +284,10 @@ void ListFolderEntries(const std::string& path, bool allFiles, FileTypeNames& ty
       // Some file systems do not tell the kind in their listing.
       struct stat info{};
       if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_UNKNOWN;
+      type = S_ISDIR(info.st_mode)   ? DT_DIR
+             : S_ISREG(info.st_mode) ? DT_REG
+             : S_ISLNK(info.st_mode) ? DT_LNK
+                                     : DT_UNKNOWN;
     }
     switch (type) {
       case DT_DIR:
@@ -310,6 +320,12 @@ void ListFolderEntries(const std::string& path, bool allFiles, FileTypeNames& ty
     items.push_back(std::move(item));
   }
 
+  // The icon list answers alike for every name of one extension key, so it is asked once per key.
+  struct KnownType {
+    std::optional<std::string> typeName;
+    std::optional<int> iconSlot;
+  };
+  std::unordered_map<std::uint64_t, KnownType> knownTypes;
   // The probes only make system calls; the type names and icon slots come from the icon list,
   // which belongs to this thread, once the probes are done.
   struct statvfs volume{};
@@ -323,9 +339,16 @@ void ListFolderEntries(const std::string& path, bool allFiles, FileTypeNames& ty
     if (!probe.listed) continue;
     CFolderItem item;
     item.name = std::move(files[i]);
-    item.iconSlot = probe.shortcut ? kListSlotShortcut : types.IconSlot(item.name);
+    KnownType& known = knownTypes[TypeKeyOf(item.name)];
+    if (!known.typeName) known.typeName = types.TypeName(item.name);
+    if (probe.shortcut) {
+      item.iconSlot = kListSlotShortcut;
+    } else {
+      if (!known.iconSlot) known.iconSlot = types.IconSlot(item.name);
+      item.iconSlot = *known.iconSlot;
+    }
     item.column1 = std::move(probe.sizeText);
-    item.column2 = types.TypeName(item.name);
+    item.column2 = *known.typeName;
     item.modified = probe.modified;
     item.column3 = std::move(probe.dateText);
     item.isSmfFormat1 = probe.format1 ? 1 : 0;

@@ -68,8 +68,9 @@ struct CFolderItem {
   std::uint64_t modified = 0;
 };
 
-// The type name and icon slot of a file name, as the icon list knows them. Without one the
-// listing uses DefaultFileTypeNames.
+// The type name and icon slot of a file name, as the icon list knows them: the same for every
+// name whose extension has the same key (browse/ExtensionKey.h), so a listing asks once per key.
+// Without one the listing uses DefaultFileTypeNames.
 class FileTypeNames {
  public:
   virtual ~FileTypeNames() = default;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -290,15 +291,17 @@ TEST_F(ComputerFolderTest, LargeFolderIsListedOnHelperThreadsWithEachEntryItsOwn
   }
 }
 
-// A file type source that tells types apart by their extension's case, as a case-sensitive
-// sort must.
+// Type names whose order differs when letter case counts: "MIDI sequence" < "data" < "text".
 class FixedTypes : public FileTypeNames {
  public:
   std::string TypeName(std::string_view fileName) override {
-    const std::string_view extension = fileName.substr(fileName.rfind('.') + 1);
-    return std::string(extension) + " file";
+    std::string extension(fileName.substr(fileName.rfind('.') + 1));
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ++asked;
+    return extension == "mid" ? "MIDI sequence" : extension == "dat" ? "data" : "text";
   }
-  int IconSlot(std::string_view fileName) override { return fileName.ends_with(".exe") ? 11 : 14; }
+  int IconSlot(std::string_view) override { return 14; }
+  int asked = 0;
 };
 
 class ComputerFolderSortTest : public ComputerFolderTest {
@@ -309,15 +312,17 @@ class ComputerFolderSortTest : public ComputerFolderTest {
     fs::create_directory(folder_ / "a-folder");
     Touch(folder_ / "a-folder", 2000);
     Touch(folder_ / "b-folder", 1000);
-    Touch(Write("one.mid", std::string(3000, 'x')), 500);
+    Touch(Write("one.txt", std::string(3000, 'x')), 500);
     Touch(Write("two.MID", std::string(10, 'x')), 300);
-    Touch(Write("three.mid", std::string(1025, 'x')), 400);
+    Touch(Write("three.dat", std::string(1025, 'x')), 400);
     Touch(Write("four.Mid", std::string(2048, 'x')), 400);
     ComputerPlaces places;
     places.fileTypes = &types_;
-    items_ = ListComputerFolder(FolderLevel::Folder, folder_.Path().string(), false, places);
-    ASSERT_EQ(Names(items_), (std::vector<std::string>{"a-folder", "b-folder", "four.Mid", "one.mid",
-                                                       "three.mid", "two.MID"}));
+    items_ = ListComputerFolder(FolderLevel::Folder, folder_.Path().string(), true, places);
+    ASSERT_EQ(Names(items_), (std::vector<std::string>{"a-folder", "b-folder", "four.Mid", "one.txt",
+                                                       "three.dat", "two.MID"}));
+    // Once per extension: .Mid and .MID share theirs.
+    EXPECT_EQ(types_.asked, 3);
   }
   std::vector<std::string> Click(int column) {
     return NamesInOrder(items_, SortFolderItems(FolderLevel::Folder, items_, column, state_));
@@ -329,7 +334,7 @@ class ComputerFolderSortTest : public ComputerFolderTest {
 };
 
 TEST_F(ComputerFolderSortTest, FirstClickOnNameAfterAListingIsDescending) {
-  EXPECT_EQ(Click(0), (std::vector<std::string>{"two.MID", "three.mid", "one.mid", "four.Mid", "b-folder",
+  EXPECT_EQ(Click(0), (std::vector<std::string>{"two.MID", "three.dat", "one.txt", "four.Mid", "b-folder",
                                                 "a-folder"}));
   EXPECT_EQ(state_, 4);
   EXPECT_EQ(Click(0), Names(items_));
@@ -338,25 +343,25 @@ TEST_F(ComputerFolderSortTest, FirstClickOnNameAfterAListingIsDescending) {
 
 TEST_F(ComputerFolderSortTest, SizeKeepsFoldersFirstAndReverseTurnsEverythingRound) {
   // Sizes: four 2KB, one 3KB, three 2KB, two 1KB; equal sizes keep their natural order.
-  EXPECT_EQ(Click(1), (std::vector<std::string>{"a-folder", "b-folder", "two.MID", "four.Mid", "three.mid",
-                                                "one.mid"}));
+  EXPECT_EQ(Click(1), (std::vector<std::string>{"a-folder", "b-folder", "two.MID", "four.Mid", "three.dat",
+                                                "one.txt"}));
   EXPECT_EQ(state_, 1);
-  EXPECT_EQ(Click(1), (std::vector<std::string>{"one.mid", "three.mid", "four.Mid", "two.MID", "b-folder",
+  EXPECT_EQ(Click(1), (std::vector<std::string>{"one.txt", "three.dat", "four.Mid", "two.MID", "b-folder",
                                                 "a-folder"}));
   EXPECT_EQ(state_, 5);
 }
 
 TEST_F(ComputerFolderSortTest, TypeComparesCaseSensitively) {
-  EXPECT_EQ(Click(2), (std::vector<std::string>{"a-folder", "b-folder", "two.MID", "four.Mid", "one.mid",
-                                                "three.mid"}));
+  EXPECT_EQ(Click(2), (std::vector<std::string>{"a-folder", "b-folder", "four.Mid", "two.MID", "three.dat",
+                                                "one.txt"}));
   EXPECT_EQ(state_, 2);
 }
 
 TEST_F(ComputerFolderSortTest, ModifiedOrdersFoldersAndFilesEachAmongThemselves) {
-  EXPECT_EQ(Click(3), (std::vector<std::string>{"b-folder", "a-folder", "two.MID", "four.Mid", "three.mid",
-                                                "one.mid"}));
+  EXPECT_EQ(Click(3), (std::vector<std::string>{"b-folder", "a-folder", "two.MID", "four.Mid", "three.dat",
+                                                "one.txt"}));
   // Another column after a descending sort starts ascending again.
-  EXPECT_EQ(Click(3)[0], "one.mid");
+  EXPECT_EQ(Click(3)[0], "one.txt");
   EXPECT_EQ(state_, 7);
   Click(1);
   EXPECT_EQ(state_, 1);
