@@ -119,19 +119,25 @@ class CControlEditor final : public QObject {
                     const QString* shownText = nullptr);
   void RestartListEdit();
   void RestartTreeEdit();
+  // Moves the focus to the pane, which ends the open edit (its done event is posted).
+  void EndEditFrom(QWidget* pane);
   void EditDone();
   void FinishListEdit();
   void FinishTreeEdit();
   void DestroyEdit();
 
-  // Puts a folder created in the open folder into the tree, when its branch has been filled.
+  // Puts a folder created in a folder into the tree, when the folder's branch has been filled.
   void AddTreeFolder(NameTreeNode* folder, const QString& text);
-  // Step of both ends of an edit: the queued new folder is named next, or created as proposed.
-  // True when an edit over it has been opened.
+  // The list item of the queued new folder (made again if the list was filled anew).
+  QListWidgetItem* QueuedFolderItem();
+  // Forgets the queued new folder and its list item.
+  void DropQueuedFolder();
+  // The queued new folder is named next (true: an edit over it is open) or created as proposed.
   bool RunQueuedNewFolder(bool applied);
-  void DeleteQueuedByName(const std::string& folderPath, const QString& name);
+  // The delete queued during an edit: the entry that had the edit's initial name goes.
+  void DeleteQueued(NameTreeNode* folder, const QString& name);
   QListWidgetItem* ListItemOfNode(NameTreeNode* node) const;
-  std::string PathIn(NameTreeNode* folder, const QString& name);
+  std::string PathIn(NameTreeNode* folder, const std::string& name) const;
   int ShowMessage(int number, const QString& argument);
   int ShowMessage(int number);
 
@@ -144,6 +150,9 @@ class CControlEditor final : public QObject {
   int listEditIndex_ = -1;
   QTreeWidgetItem* treeEditItem_ = nullptr;
   QString restartText_;
+  // The initial text of the last edit: a restarted edit keeps it.
+  QString lastInitialText_;
+  QString queuedFolderName_;
   bool deleteQueued_ = false;
   bool newFolderQueued_ = false;
 };
