@@ -77,7 +77,7 @@ class CVantrelApp : public QObject {
   bool StartupComplete() const { return startupComplete_; }
 
  private:
-  // Receive, Transmit and Control: the connection around the window still to come.
+  // Receive, Transmit and Control: the connection around the command's window.
   void ConnectedCommand(int command);
   QtUserInterface& OwnInterface();
   MessagePresenter& Messages();
