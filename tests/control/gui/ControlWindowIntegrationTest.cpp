@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolBar>
 
 #include <memory>
@@ -17,6 +18,7 @@
 #include "shell/Menus.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/VantrelApp.h"
+#include "transfer/gui/NameEdit.h"
 #include "tests/control/gui/ControlCardFixture.h"
 #include "tests/support/ModalAnswerer.h"
 
@@ -257,10 +259,13 @@ class ControlWindowIntegrationTest : public QObject {
     auto window = card.Window(560, 320, 176);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QCOMPARE(window->size(), QSize(560, 320));
+    QCOMPARE(window->frameGeometry().size(), QSize(560, 320));
+    const int w = window->width();
+    const int h = window->height();
     QCOMPARE(window->Tree()->geometry().right() + 1, 177);
+    QCOMPARE(window->Tree()->geometry().bottom() + 1, h - 1);
     QCOMPARE(window->List()->geometry().left(), 180);
-    QCOMPARE(window->List()->geometry().right() + 1, 559);
+    QCOMPARE(window->List()->geometry().right() + 1, w - 1);
 
     // Pressing and releasing without moving changes nothing.
     const QRect treeBefore = window->Tree()->geometry();
@@ -275,7 +280,8 @@ class ControlWindowIntegrationTest : public QObject {
       int to;
       int split;
     };
-    for (const Drag drag : {Drag{0, 4}, Drag{300, 299}, Drag{559, 552}}) {
+    // The line's centre stays between x = 5 and the client width - 7.
+    for (const Drag drag : {Drag{0, 4}, Drag{300, 299}, Drag{w - 1, w - 8}}) {
       const int from = window->SplitX() + 2;
       SendMouse(window.get(), QEvent::MouseMove, {from, 100});
       SendMouse(window.get(), QEvent::MouseButtonPress, {from, 100});
@@ -284,7 +290,7 @@ class ControlWindowIntegrationTest : public QObject {
       SendMouse(window.get(), QEvent::MouseButtonRelease, {drag.to, 100});
       QCOMPARE(window->SplitX(), drag.split);
       QCOMPARE(window->TrackX(), -1);
-      QCOMPARE(window->Tree()->geometry(), QRect(1, 47, drag.split, 320 - 48));
+      QCOMPARE(window->Tree()->geometry(), QRect(1, 47, drag.split, h - 48));
       QCOMPARE(window->List()->geometry().left(), drag.split + 4);
     }
     // Away from the splitter nothing is dragged.
@@ -293,9 +299,9 @@ class ControlWindowIntegrationTest : public QObject {
     SendMouse(window.get(), QEvent::MouseMove, {200, 10});
     QCOMPARE(window->TrackX(), -1);
     SendMouse(window.get(), QEvent::MouseButtonRelease, {200, 10});
-    QCOMPARE(window->SplitX(), 552);
+    QCOMPARE(window->SplitX(), w - 8);
 
-    window->resize(300, 320);
+    window->resize(300, h);
     QCOMPARE(window->SplitX(), 291);
     QCOMPARE(window->Tree()->geometry().right() + 1, 292);
   }
@@ -360,8 +366,10 @@ class ControlWindowIntegrationTest : public QObject {
     list->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
     QTest::keyClick(list, Qt::Key_F2);
     QVERIFY(window->Editor().ListEditing());
-    QVERIFY(list->state() != QAbstractItemView::EditingState);
-    QVERIFY(window->Editor().NameEdit() != nullptr);
+    // The only line edit in the list is the program's.
+    const QList<QLineEdit*> edits = list->findChildren<QLineEdit*>();
+    QCOMPARE(edits.size(), 1);
+    QCOMPARE(static_cast<QLineEdit*>(window->Editor().NameEdit()), edits.front());
     QVERIFY(!window->findChild<QAction*>("1102")->isEnabled());
     QVERIFY(!window->findChild<QAction*>("1107")->isEnabled());
     QVERIFY(window->findChild<QAction*>("1106")->isEnabled());
