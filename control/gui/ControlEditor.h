@@ -148,6 +148,9 @@ class CControlEditor final : public QObject {
   bool listEditing_ = false;
   bool newFolderPending_ = false;
   int listEditIndex_ = -1;
+  // The entry (none: a folder to be created) and the folder of the list edit.
+  NameTreeNode* listEditNode_ = nullptr;
+  NameTreeNode* listEditFolder_ = nullptr;
   QTreeWidgetItem* treeEditItem_ = nullptr;
   QString restartText_;
   // The initial text of the last edit: a restarted edit keeps it.
