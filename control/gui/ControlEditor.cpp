@@ -325,8 +325,11 @@ bool CControlEditor::RunQueuedNewFolder(bool applied) {
   return false;
 }
 
-void CControlEditor::DeleteQueued(NameTreeNode* folder, const QString& name) {
-  NameTreeNode* target = panes_.Operations().FindNodeByPath(PathIn(folder, panes_.CardName(name)));
+void CControlEditor::RunQueuedDelete(NameTreeNode* folder, const QString& name, NameTreeNode* unchanged) {
+  // An entry that still has its name is taken as it is: a name the card gave in its own
+  // characters need not survive the way through the item's text.
+  NameTreeNode* target =
+      unchanged != nullptr ? unchanged : panes_.Operations().FindNodeByPath(PathIn(folder, panes_.CardName(name)));
   if (target == nullptr) {
     ShowMessage(kMessageDeleteMissing, name);
   } else if (panes_.Model().IsReadOnly(target)) {
@@ -355,6 +358,8 @@ void CControlEditor::FinishListEdit() {
   const bool asFile = !newFolderPending_ && node != nullptr && model.GetNodeKind(node) == kCardFile;
 
   bool applied = false;
+  bool renamed = false;  // the card entry has a new name
+  const bool naming = newFolderPending_;
   NameTreeNode* created = nullptr;
   if (folder == nullptr || (!newFolderPending_ && node == nullptr)) {
     // Nothing was being named.
@@ -368,7 +373,7 @@ void CControlEditor::FinishListEdit() {
   } else if (existing != nullptr) {
     applied = true;  // the same entry, perhaps in other letter case: nothing to ask the card
   } else if (!newFolderPending_) {
-    applied = operations.RenameEntry(node, name);
+    applied = renamed = operations.RenameEntry(node, name);
   } else {
     created = operations.CreateFolder(folder, name);
     if (created == nullptr) {
@@ -425,7 +430,7 @@ void CControlEditor::FinishListEdit() {
       AddTreeFolder(created, initialText);
     }
     // An applied name took the entry's initial name away: the delete then finds nothing.
-    DeleteQueued(folder, initialText);
+    RunQueuedDelete(folder, initialText, naming || renamed ? nullptr : node);
   }
 
   if (newFolderQueued_ && RunQueuedNewFolder(applied)) return;
@@ -446,6 +451,7 @@ void CControlEditor::FinishTreeEdit() {
   const std::string name = panes_.CardName(text);
 
   bool applied = false;
+  bool renamed = false;  // the card folder has a new name
   if (node == nullptr || parent == nullptr) {
     // The item went while the edit was open.
   } else if (text.compare(item->text(0), Qt::CaseInsensitive) == 0) {
@@ -457,7 +463,7 @@ void CControlEditor::FinishTreeEdit() {
     } else if (existing != nullptr && existing != node) {
       ShowMessage(kMessageNameUsed);
     } else {
-      applied = operations.RenameEntry(node, name);
+      applied = renamed = operations.RenameEntry(node, name);
     }
   }
 
@@ -479,7 +485,7 @@ void CControlEditor::FinishTreeEdit() {
 
   if (deleteQueued_) {
     deleteQueued_ = false;
-    if (parent != nullptr) DeleteQueued(parent, initialText);
+    if (parent != nullptr) RunQueuedDelete(parent, initialText, renamed ? nullptr : node);
   }
   if (newFolderQueued_) RunQueuedNewFolder(applied);
 }

@@ -134,8 +134,9 @@ class CControlEditor final : public QObject {
   void DropQueuedFolder();
   // The queued new folder is named next (true: an edit over it is open) or created as proposed.
   bool RunQueuedNewFolder(bool applied);
-  // The delete queued during an edit: the entry that had the edit's initial name goes.
-  void DeleteQueued(NameTreeNode* folder, const QString& name);
+  // The delete queued during an edit: the entry that had the edit's initial name goes; that
+  // is `unchanged` when the edit left the entry's name as it was.
+  void RunQueuedDelete(NameTreeNode* folder, const QString& name, NameTreeNode* unchanged);
   QListWidgetItem* ListItemOfNode(NameTreeNode* node) const;
   std::string PathIn(NameTreeNode* folder, const std::string& name) const;
   int ShowMessage(int number, const QString& argument);
