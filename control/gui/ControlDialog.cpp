@@ -231,6 +231,8 @@ CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width
   deleteAction_ = addButton(1, kCommandDelete, 1029);
   toolBar_->addSeparator();
   refreshAction_ = addButton(2, kCommandRefresh, 1028);
+  // The style's buttons may be wider than the bitmap's: the bar grows rather than hiding one.
+  toolBar_->resize(std::max(toolBar_->width(), toolBar_->sizeHint().width()), toolBar_->height());
   connect(newFolderAction_, &QAction::triggered, this, [this] { editor_.NewFolderCommand(); });
   connect(deleteAction_, &QAction::triggered, this, [this] { editor_.DeleteCommand(); });
   connect(refreshAction_, &QAction::triggered, this, &CControlDlg::Refresh);
