@@ -88,7 +88,7 @@ CCardTreeCtrl::CCardTreeCtrl(CControlDlg& owner, QWidget* parent) : QTreeWidget(
   setIconSize(QSize(CFileIconList::kIconSize, CFileIconList::kIconSize));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-  setContextMenuPolicy(Qt::NoContextMenu);
+  setContextMenuPolicy(Qt::PreventContextMenu);
   setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -130,7 +130,7 @@ CCardListCtrl::CCardListCtrl(CControlDlg& owner, QWidget* parent) : QListWidget(
   setIconSize(QSize(CFileIconList::kIconSize, CFileIconList::kIconSize));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-  setContextMenuPolicy(Qt::NoContextMenu);
+  setContextMenuPolicy(Qt::PreventContextMenu);
   setFocusPolicy(Qt::StrongFocus);
 }
 
