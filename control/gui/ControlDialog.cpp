@@ -88,7 +88,7 @@ CCardTreeCtrl::CCardTreeCtrl(CControlDlg& owner, QWidget* parent) : QTreeWidget(
   setIconSize(QSize(CFileIconList::kIconSize, CFileIconList::kIconSize));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-  setContextMenuPolicy(Qt::NoContextMenu);
+  setContextMenuPolicy(Qt::PreventContextMenu);
   setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -130,7 +130,7 @@ CCardListCtrl::CCardListCtrl(CControlDlg& owner, QWidget* parent) : QListWidget(
   setIconSize(QSize(CFileIconList::kIconSize, CFileIconList::kIconSize));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-  setContextMenuPolicy(Qt::NoContextMenu);
+  setContextMenuPolicy(Qt::PreventContextMenu);
   setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -231,6 +231,8 @@ CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width
   deleteAction_ = addButton(1, kCommandDelete, 1029);
   toolBar_->addSeparator();
   refreshAction_ = addButton(2, kCommandRefresh, 1028);
+  // The style's buttons may be wider than the bitmap's: the bar grows rather than hiding one.
+  toolBar_->resize(std::max(toolBar_->width(), toolBar_->sizeHint().width()), toolBar_->height());
   connect(newFolderAction_, &QAction::triggered, this, [this] { editor_.NewFolderCommand(); });
   connect(deleteAction_, &QAction::triggered, this, [this] { editor_.DeleteCommand(); });
   connect(refreshAction_, &QAction::triggered, this, &CControlDlg::Refresh);
@@ -248,6 +250,15 @@ CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width
 CControlDlg::~CControlDlg() {
   editor_.Abandon();
   lastCardFolder = model_.GetNodePath(current_);
+  // The panes go before the model and the editor they call: nothing they signal on the way
+  // (a selection cleared, the focus passed on) may reach this half-destroyed window.
+  destroying_ = true;
+  tree_->disconnect(this);
+  list_->disconnect(this);
+  delete tree_;
+  delete list_;
+  tree_ = nullptr;
+  list_ = nullptr;
 }
 
 void CControlDlg::showEvent(QShowEvent* event) {
@@ -440,11 +451,15 @@ void CControlDlg::OnTreeSelectionChanged() {
 }
 
 void CControlDlg::TreeFocused() {
+  if (destroying_) return;
   NameTreeNode* node = ItemNode(tree_->currentItem());
   SetDeleteEnabled(node != nullptr && node != model_.CardRoot());
 }
 
-void CControlDlg::ListFocused() { SetDeleteEnabled(!list_->selectedItems().isEmpty()); }
+void CControlDlg::ListFocused() {
+  if (destroying_) return;
+  SetDeleteEnabled(!list_->selectedItems().isEmpty());
+}
 
 void CControlDlg::OnListSelectionChanged() {
   if (list_->hasFocus()) SetDeleteEnabled(!list_->selectedItems().isEmpty());
@@ -462,9 +477,13 @@ void CControlDlg::OnListActivated(QListWidgetItem* item) {
   if (IsFolder(model_, node)) OpenFolder(node);
 }
 
-void CControlDlg::BeginTreeEdit(QTreeWidgetItem* item) { editor_.BeginTreeEdit(item); }
+void CControlDlg::BeginTreeEdit(QTreeWidgetItem* item) {
+  if (!destroying_) editor_.BeginTreeEdit(item);
+}
 
-void CControlDlg::BeginListEdit(QListWidgetItem* item) { editor_.BeginListEdit(item); }
+void CControlDlg::BeginListEdit(QListWidgetItem* item) {
+  if (!destroying_) editor_.BeginListEdit(item);
+}
 
 void CControlDlg::OnEnter() {
   if (tree_->hasFocus()) {

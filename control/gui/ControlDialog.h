@@ -202,6 +202,7 @@ class CControlDlg : public QDialog, public ControlPanes {
   QAction* refreshAction_ = nullptr;
   QLabel* trackLine_ = nullptr;
   bool sized_ = false;
+  bool destroying_ = false;
   CControlEditor editor_;
 };
 

@@ -173,6 +173,16 @@ class ControlWindowIntegrationTest : public QObject {
     // A file opens nothing.
     emit list->itemDoubleClicked(list->item(1));
     QCOMPARE(OpenPath(*window), QStringLiteral("0:\\SONGS\\OLD"));
+    // In the list the right button opens nothing either, and no menu appears.
+    window->Tree()->setCurrentItem(root);
+    QCOMPARE(OpenPath(*window), QStringLiteral("0:"));
+    const QRect songsRect = list->visualItemRect(list->item(0));
+    SendMouse(list->viewport(), QEvent::MouseButtonPress, songsRect.center(), Qt::RightButton);
+    SendMouse(list->viewport(), QEvent::MouseButtonRelease, songsRect.center(), Qt::RightButton);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, songsRect.center(), list->viewport()->mapToGlobal(songsRect.center()));
+    QApplication::sendEvent(list->viewport(), &menu);
+    QCOMPARE(OpenPath(*window), QStringLiteral("0:"));
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
 
     QTreeWidgetItem* styles = ChildNamed(root, "STYLES");
     const QRect label = window->Tree()->visualItemRect(styles);
