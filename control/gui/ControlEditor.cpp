@@ -247,6 +247,10 @@ void CControlEditor::Abandon() {
   DestroyEdit();
   treeEditing_ = listEditing_ = newFolderPending_ = false;
   deleteQueued_ = newFolderQueued_ = false;
+  // A restart already posted finds nothing to reopen.
+  listEditIndex_ = -1;
+  listEditNode_ = nullptr;
+  treeEditItem_ = nullptr;
 }
 
 void CControlEditor::EditDone() {

@@ -699,16 +699,30 @@ class ControlEditorTest : public QObject {
     QVERIFY(!rig.editor->Editing());
   }
 
-  // The window closing while a name is typed: nothing is applied and nothing queued runs.
+  // The window closing while a name is typed: nothing is applied, nothing queued runs and no
+  // rejected name comes back.
+  void abandonedEditChangesNothing_data() {
+    QTest::addColumn<bool>("rejectedFirst");
+    QTest::newRow("typing") << false;
+    QTest::newRow("rejected name about to come back") << true;
+  }
+
   void abandonedEditChangesNothing() {
+    QFETCH(bool, rejectedFirst);
     Rig rig({"A.MID"});
     QVERIFY(rig.Start());
     QVERIFY(!rig.editor->BeginListEdit(rig.ListItem("A.MID")));
-    rig.Type("B.MID", 0);
-    rig.editor->DeleteCommand();
+    if (rejectedFirst) {
+      rig.Type("A.B.C");
+      QCoreApplication::sendPostedEvents(rig.editor.get());  // the end, not yet the restart
+      QVERIFY(rig.editor->NameEdit() == nullptr);
+    } else {
+      rig.Type("B.MID", 0);
+      rig.editor->DeleteCommand();
+    }
     rig.editor->Abandon();
     rig.Settle();
-    QCOMPARE(rig.Messages(), QList<int>{});
+    QCOMPARE(rig.Messages(), rejectedFirst ? QList<int>{8} : QList<int>{});
     QCOMPARE(rig.Card(), QStringList{"A.MID"});
     QVERIFY(!rig.editor->Editing());
     QVERIFY(rig.editor->NameEdit() == nullptr);
