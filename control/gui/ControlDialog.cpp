@@ -265,11 +265,12 @@ void CControlDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (sized_) return;
   sized_ = true;
-  // The stored size is the outer one: take the frame off once the frame is known.
-  const QSize frame = frameGeometry().size() - size();
-  if (frame.width() > 0 || frame.height() > 0) {
-    resize(std::max(0, width_ - frame.width()), std::max(0, height_ - frame.height()));
-  }
+  // The stored size is the outer one: the frame comes off when it is known now. A window
+  // manager that frames the window only later adds its frame to the stored size; the same
+  // frame (none) is added back at close, so the size does not grow from one opening to the next.
+  frame_ = frameGeometry().size() - size();
+  if (frame_.width() < 0 || frame_.height() < 0) frame_ = QSize(0, 0);
+  if (!frame_.isNull()) resize(std::max(0, width_ - frame_.width()), std::max(0, height_ - frame_.height()));
 }
 
 QIcon CControlDlg::FolderIcons() const {
@@ -521,8 +522,8 @@ void CControlDlg::reject() {
   // A name still being typed is dropped, not applied.
   editor_.Abandon();
   EndSplitterTracking();
-  width_ = frameGeometry().width();
-  height_ = frameGeometry().height();
+  width_ = width() + frame_.width();
+  height_ = height() + frame_.height();
   treeWidth_ = splitX_;
   SaveExpanded();
   QDialog::reject();

@@ -202,6 +202,7 @@ class CControlDlg : public QDialog, public ControlPanes {
   QAction* refreshAction_ = nullptr;
   QLabel* trackLine_ = nullptr;
   bool sized_ = false;
+  QSize frame_{0, 0};  // taken off the stored outer size at the first showing
   bool destroying_ = false;
   CControlEditor editor_;
 };
