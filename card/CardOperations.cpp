@@ -90,6 +90,8 @@ NameTreeNode* CardOperations::FindNodeByPath(std::string_view path) const {
 }
 
 bool CardOperations::RenameEntry(NameTreeNode* node, std::string_view newName) {
+  // The card root has no name of its own on the card; a request for it would name the card.
+  if (node == nullptr || node == tree_.CardRoot()) return false;
   const std::string oldPath = tree_.GetNodePath(node);
   const std::string newPath =
       oldPath.substr(0, oldPath.size() - protocol::SplitCardPath(oldPath).back().size()) +
@@ -107,6 +109,8 @@ NameTreeNode* CardOperations::CreateFolder(NameTreeNode* parent, std::string_vie
 }
 
 bool CardOperations::DeleteEntry(NameTreeNode* node) {
+  // The card root is never deleted: "0:" is the whole card.
+  if (node == nullptr || node == tree_.CardRoot()) return false;
   const std::string path = tree_.GetNodePath(node);
   TxResult result = tree_.GetNodeKind(node) == kCardFile ? engine_.DeleteFileOnCard(path)
                                                          : engine_.DeleteCardFolder(path);

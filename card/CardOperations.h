@@ -35,11 +35,13 @@ class CardOperations {
   NameTreeNode* OpenPath(std::string_view path);
   // The node of the model at `path` (letter case ignored), or none; the card is not asked.
   NameTreeNode* FindNodeByPath(std::string_view path) const;
-  // True when the card entry now has the new name; the node keeps its place.
+  // True when the card entry now has the new name; the node keeps its place. The card root
+  // (and none) is refused without asking the card.
   bool RenameEntry(NameTreeNode* node, std::string_view newName);
   // The new, unlisted folder node, or none when the card refused.
   NameTreeNode* CreateFolder(NameTreeNode* parent, std::string_view name);
-  // True when the card entry and its node (with everything below it) are gone.
+  // True when the card entry and its node (with everything below it) are gone. The card root
+  // (and none) is refused without asking the card.
   bool DeleteEntry(NameTreeNode* node);
 
  private:

@@ -4,6 +4,7 @@
 
 #include "browse/gui/BitmapDrawing.h"
 #include "browse/gui/FileIconList.h"
+#include "control/gui/ControlDialog.h"
 #include "protocol/Connection.h"
 #include "shell/Language.h"
 #include "shell/Menus.h"
@@ -155,7 +156,17 @@ void CVantrelApp::ConnectedCommand(int command) {
   if (engine_ == nullptr) return;
   // A failed connection has said why; the window does not open.
   if (!OpenConnection(*engine_, Interface())) return;
-  env_.showText(ComingLaterText(command, LanguageIndex()));
+  if (command == kCommandControl) {
+    CControlDlg control(*engine_, Interface(), settings_.ctrlDlgWidth, settings_.ctrlDlgHeight,
+                        settings_.ctrlDlgTreeWidth, frame_.get());
+    control.exec();
+    // Written with the other settings at exit.
+    settings_.ctrlDlgWidth = control.Width();
+    settings_.ctrlDlgHeight = control.Height();
+    settings_.ctrlDlgTreeWidth = control.TreeWidth();
+  } else {
+    env_.showText(ComingLaterText(command, LanguageIndex()));
+  }
   CloseConnection(*engine_);
 }
 

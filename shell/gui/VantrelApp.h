@@ -78,7 +78,7 @@ class CVantrelApp : public QObject {
   bool StartupComplete() const { return startupComplete_; }
 
  private:
-  // Control: the connection around the window still to come.
+  // Control: the connection around the Control window.
   void ConnectedCommand(int command);
   // Receive and Transmit: the transfer dialog inside the connection; the computer folder it
   // ends in becomes CurrentFolder.

@@ -286,6 +286,17 @@ TEST_F(CardOperationsTest, DeleteSendsTheRequestOfTheEntrysKind) {
   EXPECT_TRUE(tree.CheckInvariants());
 }
 
+TEST_F(CardOperationsTest, TheCardRootIsNeverRenamedNorDeleted) {
+  operations.OpenPath("0:");
+  for (NameTreeNode* node : {tree.CardRoot(), static_cast<NameTreeNode*>(nullptr)}) {
+    EXPECT_FALSE(operations.RenameEntry(node, "X"));
+    EXPECT_FALSE(operations.DeleteEntry(node));
+  }
+  EXPECT_TRUE(card.changePaths.empty());
+  EXPECT_EQ(Names(tree.CardRoot()).size(), 4u);
+  EXPECT_EQ(tree.Name(tree.CardRoot()), "0:");
+}
+
 struct LimitCase {
   const char* name;
   std::function<void(CardOperations&, CCardFolderTree&)> run;

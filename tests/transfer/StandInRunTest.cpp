@@ -5,6 +5,7 @@
 #include "emulator/HostCardFolder.h"
 #include "emulator/InstrumentSession.h"
 #include "protocol/Connection.h"
+#include "support/StandInPort.h"
 #include "transfer/ReceiveRun.h"
 #include "transfer/RunFixture.h"
 #include "transfer/TransmitRun.h"
@@ -15,67 +16,8 @@ namespace {
 using protocol::Bytes;
 using testing::Content;
 using testing::ReadComputerFile;
+using testing::StandInPort;
 using testing::WriteComputerFile;
-
-// A port whose far end is the stand-in's session. What the session has to say is pumped to the
-// engine at most one message's worth per millisecond of fake time, as a cable would pace it.
-class StandInPort final : public PortLibrary {
- public:
-  StandInPort(FakeClock& clock, emulator::Card& card) : clock_(clock), session_(card, {}, {}, time_) {}
-
-  std::uint32_t SetDeviceId(std::int32_t, std::uint32_t) override { return 0; }
-  std::uint32_t GetDeviceId(std::int32_t) override { return 0; }
-  bool SelectDevice(const char*, const char*, const char*) override { return true; }
-  bool OpenInput(MidiInCallback callback, std::int32_t) override {
-    callback_ = callback;
-    return true;
-  }
-  bool CloseInput() override { return true; }
-  bool StartInput() override { return true; }
-  bool StopInput() override { return true; }
-  bool OpenOutput(std::int32_t) override { return true; }
-  bool CloseOutput() override { return true; }
-  bool Dump(std::span<const std::uint8_t> bytes) override {
-    Follow();
-    session_.Feed(bytes);
-    Pump();
-    return true;
-  }
-
- private:
-  class Sink final : public emulator::ByteSink {
-   public:
-    explicit Sink(MidiInCallback callback) : callback_(callback) {}
-    void Write(std::span<const std::uint8_t> bytes) override {
-      if (callback_ != nullptr) callback_(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    }
-
-   private:
-    MidiInCallback callback_;
-  };
-
-  void Follow() { time_.AdvanceTo(emulator::TimePoint{} + std::chrono::milliseconds(clock_.Passed())); }
-
-  void Pump() {
-    Follow();
-    Sink sink(callback_);
-    session_.Pump(sink, emulator::kMaxOutgoingMessage);
-    const auto next = session_.NextOutputTime();
-    if (!next || pumpScheduled_) return;
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*next - time_.Now()).count();
-    pumpScheduled_ = true;
-    clock_.After(static_cast<std::uint32_t>(std::max<long long>(1, wait)), [this] {
-      pumpScheduled_ = false;
-      Pump();
-    });
-  }
-
-  FakeClock& clock_;
-  emulator::ManualClock time_;
-  emulator::InstrumentSession session_;
-  MidiInCallback callback_ = nullptr;
-  bool pumpScheduled_ = false;
-};
 
 class StandInRunTest : public ::testing::Test {
  protected:
