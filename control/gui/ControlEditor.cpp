@@ -138,6 +138,8 @@ bool CControlEditor::BeginListEdit(QListWidgetItem* item) {
   listEditing_ = true;
   panes_.SetEditButtonsEnabled(false);
   listEditIndex_ = panes_.List()->row(item);
+  listEditNode_ = NodeOf(item);
+  listEditFolder_ = panes_.OpenFolderNode();
   OpenEditOver(item, item->text());
   return false;
 }
@@ -198,7 +200,7 @@ void CControlEditor::OpenEditOver(QTreeWidgetItem* item, const QString& initialT
 void CControlEditor::RestartListEdit() {
   if (Editing() || edit_ != nullptr) return;
   QListWidgetItem* item = panes_.List()->item(listEditIndex_);
-  if (item == nullptr) {
+  if (item == nullptr || NodeOf(item) != listEditNode_) {
     // The list was filled anew meanwhile: nothing is left to name.
     newFolderPending_ = false;
     panes_.SetEditButtonsEnabled(true);
@@ -245,6 +247,10 @@ void CControlEditor::Abandon() {
   DestroyEdit();
   treeEditing_ = listEditing_ = newFolderPending_ = false;
   deleteQueued_ = newFolderQueued_ = false;
+  // A restart already posted finds nothing to reopen.
+  listEditIndex_ = -1;
+  listEditNode_ = nullptr;
+  treeEditItem_ = nullptr;
 }
 
 void CControlEditor::EditDone() {
@@ -304,6 +310,8 @@ bool CControlEditor::RunQueuedNewFolder(bool applied) {
   if (applied) {
     // The user now names the queued folder.
     listEditIndex_ = list->row(last);
+    listEditNode_ = nullptr;
+    listEditFolder_ = panes_.OpenFolderNode();
     list->clearSelection();
     list->setCurrentItem(last);
     OpenEditOver(last, name);
@@ -321,8 +329,11 @@ bool CControlEditor::RunQueuedNewFolder(bool applied) {
   return false;
 }
 
-void CControlEditor::DeleteQueued(NameTreeNode* folder, const QString& name) {
-  NameTreeNode* target = panes_.Operations().FindNodeByPath(PathIn(folder, panes_.CardName(name)));
+void CControlEditor::RunQueuedDelete(NameTreeNode* folder, const QString& name, NameTreeNode* unchanged) {
+  // An entry that still has its name is taken as it is: a name the card gave in its own
+  // characters need not survive the way through the item's text.
+  NameTreeNode* target =
+      unchanged != nullptr ? unchanged : panes_.Operations().FindNodeByPath(PathIn(folder, panes_.CardName(name)));
   if (target == nullptr) {
     ShowMessage(kMessageDeleteMissing, name);
   } else if (panes_.Model().IsReadOnly(target)) {
@@ -339,17 +350,23 @@ void CControlEditor::FinishListEdit() {
 
   const QString text = edit_->text();
   const QString initialText = edit_->InitialText();
+  // The entry and folder the edit was begun for: a click on another folder in the tree ends
+  // the edit only after the list shows that folder, whose items are other entries.
+  NameTreeNode* node = listEditNode_;
+  NameTreeNode* folder = listEditFolder_;
   QListWidgetItem* item = list->item(listEditIndex_);
-  NameTreeNode* node = NodeOf(item);
-  NameTreeNode* folder = panes_.OpenFolderNode();
+  if (item != nullptr && NodeOf(item) != node) item = nullptr;
+  if (item == nullptr && node != nullptr) item = ListItemOfNode(node);
   const std::string name = panes_.CardName(text);
   NameTreeNode* existing = operations.FindNodeByPath(PathIn(folder, name));
   const bool asFile = !newFolderPending_ && node != nullptr && model.GetNodeKind(node) == kCardFile;
 
   bool applied = false;
+  bool renamed = false;  // the card entry has a new name
+  const bool naming = newFolderPending_;
   NameTreeNode* created = nullptr;
-  if (item == nullptr || (!newFolderPending_ && node == nullptr)) {
-    // The item went while the edit was open; there is nothing to name.
+  if (folder == nullptr || (!newFolderPending_ && node == nullptr)) {
+    // Nothing was being named.
   } else if (!newFolderPending_ && text == initialText) {
     // Unchanged, or Esc: the entry keeps its name, even one the rules would not let be typed.
     applied = true;
@@ -360,7 +377,7 @@ void CControlEditor::FinishListEdit() {
   } else if (existing != nullptr) {
     applied = true;  // the same entry, perhaps in other letter case: nothing to ask the card
   } else if (!newFolderPending_) {
-    applied = operations.RenameEntry(node, name);
+    applied = renamed = operations.RenameEntry(node, name);
   } else {
     created = operations.CreateFolder(folder, name);
     if (created == nullptr) {
@@ -377,9 +394,9 @@ void CControlEditor::FinishListEdit() {
   }
 
   if (applied) {
-    item->setText(text);
+    if (item != nullptr) item->setText(text);
     if (created != nullptr) {
-      item->setData(Qt::UserRole, NodeData(created));
+      if (item != nullptr) item->setData(Qt::UserRole, NodeData(created));
       AddTreeFolder(created, text);
       newFolderPending_ = false;
     } else if (IsFolder(model, node)) {
@@ -388,11 +405,14 @@ void CControlEditor::FinishListEdit() {
   } else if (!deleteQueued_ && item != nullptr) {
     restartText_ = text;
     QCoreApplication::postEvent(this, new QEvent(RestartListEditEvent()));
+  } else if (item == nullptr) {
+    // The item is no longer shown: there is nothing to go on editing in.
+    newFolderPending_ = false;
   }
 
   DestroyEdit();
 
-  if (!newFolderQueued_ && (applied || deleteQueued_ || newFolderPending_)) {
+  if (!newFolderQueued_ && (applied || deleteQueued_ || newFolderPending_ || item == nullptr)) {
     panes_.SetEditButtonsEnabled(true);
   }
 
@@ -401,7 +421,7 @@ void CControlEditor::FinishListEdit() {
     if (newFolderPending_) {
       // The folder is created under the name it was proposed with, then goes again.
       newFolderPending_ = false;
-      created = item == nullptr ? nullptr : operations.CreateFolder(folder, panes_.CardName(initialText));
+      created = operations.CreateFolder(folder, panes_.CardName(initialText));
       if (created == nullptr) {
         ShowMessage(kMessageCreateFailed, initialText);
         DropQueuedFolder();
@@ -410,11 +430,11 @@ void CControlEditor::FinishListEdit() {
         listEditing_ = false;
         return;
       }
-      item->setData(Qt::UserRole, NodeData(created));
+      if (item != nullptr) item->setData(Qt::UserRole, NodeData(created));
       AddTreeFolder(created, initialText);
     }
     // An applied name took the entry's initial name away: the delete then finds nothing.
-    DeleteQueued(folder, initialText);
+    RunQueuedDelete(folder, initialText, naming || renamed ? nullptr : node);
   }
 
   if (newFolderQueued_ && RunQueuedNewFolder(applied)) return;
@@ -435,6 +455,7 @@ void CControlEditor::FinishTreeEdit() {
   const std::string name = panes_.CardName(text);
 
   bool applied = false;
+  bool renamed = false;  // the card folder has a new name
   if (node == nullptr || parent == nullptr) {
     // The item went while the edit was open.
   } else if (text.compare(item->text(0), Qt::CaseInsensitive) == 0) {
@@ -446,7 +467,7 @@ void CControlEditor::FinishTreeEdit() {
     } else if (existing != nullptr && existing != node) {
       ShowMessage(kMessageNameUsed);
     } else {
-      applied = operations.RenameEntry(node, name);
+      applied = renamed = operations.RenameEntry(node, name);
     }
   }
 
@@ -468,7 +489,7 @@ void CControlEditor::FinishTreeEdit() {
 
   if (deleteQueued_) {
     deleteQueued_ = false;
-    if (parent != nullptr) DeleteQueued(parent, initialText);
+    if (parent != nullptr) RunQueuedDelete(parent, initialText, renamed ? nullptr : node);
   }
   if (newFolderQueued_) RunQueuedNewFolder(applied);
 }
@@ -501,6 +522,8 @@ void CControlEditor::NewFolderCommand() {
     list->setCurrentItem(item);
     list->scrollToItem(item);
     listEditIndex_ = list->row(item);
+    listEditNode_ = nullptr;
+    listEditFolder_ = folder;
     OpenEditOver(item, candidate);
     newFolderPending_ = true;
     listEditing_ = true;

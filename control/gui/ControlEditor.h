@@ -134,8 +134,9 @@ class CControlEditor final : public QObject {
   void DropQueuedFolder();
   // The queued new folder is named next (true: an edit over it is open) or created as proposed.
   bool RunQueuedNewFolder(bool applied);
-  // The delete queued during an edit: the entry that had the edit's initial name goes.
-  void DeleteQueued(NameTreeNode* folder, const QString& name);
+  // The delete queued during an edit: the entry that had the edit's initial name goes; that
+  // is `unchanged` when the edit left the entry's name as it was.
+  void RunQueuedDelete(NameTreeNode* folder, const QString& name, NameTreeNode* unchanged);
   QListWidgetItem* ListItemOfNode(NameTreeNode* node) const;
   std::string PathIn(NameTreeNode* folder, const std::string& name) const;
   int ShowMessage(int number, const QString& argument);
@@ -148,6 +149,9 @@ class CControlEditor final : public QObject {
   bool listEditing_ = false;
   bool newFolderPending_ = false;
   int listEditIndex_ = -1;
+  // The entry (none: a folder to be created) and the folder of the list edit.
+  NameTreeNode* listEditNode_ = nullptr;
+  NameTreeNode* listEditFolder_ = nullptr;
   QTreeWidgetItem* treeEditItem_ = nullptr;
   QString restartText_;
   // The initial text of the last edit: a restarted edit keeps it.

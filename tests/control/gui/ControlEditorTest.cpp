@@ -466,6 +466,49 @@ class ControlEditorTest : public QObject {
     QVERIFY(!rig.editor->Editing());
   }
 
+  // A click on another folder in the tree ends a list edit after that folder is open: the name
+  // still goes to the entry it was typed for, and a rejected one is dropped.
+  void listEditEndedByOpeningAnotherFolder_data() {
+    QTest::addColumn<bool>("newFolder");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("messages");
+    QTest::addColumn<QStringList>("card");
+
+    QTest::newRow("file renamed") << false << "C.MID" << QList<int>{}
+                                  << QStringList{"C.MID", "SONGS/", "SONGS/X.MID"};
+    QTest::newRow("file name rejected") << false << "A.B.MID" << QList<int>{8}
+                                        << QStringList{"A.MID", "SONGS/", "SONGS/X.MID"};
+    QTest::newRow("new folder named") << true << "NEW" << QList<int>{}
+                                      << QStringList{"A.MID", "NEW/", "SONGS/", "SONGS/X.MID"};
+    QTest::newRow("new folder name rejected") << true << "N.E.W" << QList<int>{9}
+                                              << QStringList{"A.MID", "SONGS/", "SONGS/X.MID"};
+  }
+
+  void listEditEndedByOpeningAnotherFolder() {
+    QFETCH(bool, newFolder);
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, messages);
+    QFETCH(QStringList, card);
+
+    Rig rig({"SONGS/", "SONGS/X.MID", "A.MID"});
+    QVERIFY(rig.Start());
+    if (newFolder) rig.editor->NewFolderCommand();
+    else QVERIFY(!rig.editor->BeginListEdit(rig.ListItem("A.MID")));
+    rig.Type(typed, 0);
+    rig.panes->Tree()->setFocus();
+    rig.panes->OpenFolder(rig.model.FirstChild(rig.model.CardRoot()));
+    rig.Settle();
+
+    QCOMPARE(rig.Messages(), messages);
+    QCOMPARE(rig.Card(), card);
+    QCOMPARE(rig.ListTexts(), QStringList{"X.MID"});
+    QVERIFY(!rig.editor->Editing());
+    QVERIFY(rig.editor->NameEdit() == nullptr);
+    QVERIFY(!rig.editor->NewFolderPending());
+    QVERIFY(rig.panes->buttonsEnabled);
+    if (newFolder && messages.isEmpty()) QVERIFY(rig.TreeItem("NEW") != nullptr);
+  }
+
   void cardItemNeverOpensAnEdit() {
     Rig rig({"A.MID"});
     QVERIFY(rig.Start());
@@ -656,16 +699,30 @@ class ControlEditorTest : public QObject {
     QVERIFY(!rig.editor->Editing());
   }
 
-  // The window closing while a name is typed: nothing is applied and nothing queued runs.
+  // The window closing while a name is typed: nothing is applied, nothing queued runs and no
+  // rejected name comes back.
+  void abandonedEditChangesNothing_data() {
+    QTest::addColumn<bool>("rejectedFirst");
+    QTest::newRow("typing") << false;
+    QTest::newRow("rejected name about to come back") << true;
+  }
+
   void abandonedEditChangesNothing() {
+    QFETCH(bool, rejectedFirst);
     Rig rig({"A.MID"});
     QVERIFY(rig.Start());
     QVERIFY(!rig.editor->BeginListEdit(rig.ListItem("A.MID")));
-    rig.Type("B.MID", 0);
-    rig.editor->DeleteCommand();
+    if (rejectedFirst) {
+      rig.Type("A.B.C");
+      QCoreApplication::sendPostedEvents(rig.editor.get());  // the end, not yet the restart
+      QVERIFY(rig.editor->NameEdit() == nullptr);
+    } else {
+      rig.Type("B.MID", 0);
+      rig.editor->DeleteCommand();
+    }
     rig.editor->Abandon();
     rig.Settle();
-    QCOMPARE(rig.Messages(), QList<int>{});
+    QCOMPARE(rig.Messages(), rejectedFirst ? QList<int>{8} : QList<int>{});
     QCOMPARE(rig.Card(), QStringList{"A.MID"});
     QVERIFY(!rig.editor->Editing());
     QVERIFY(rig.editor->NameEdit() == nullptr);
