@@ -104,16 +104,12 @@ class CControlDlg : public QDialog, public ControlPanes {
   int Height() const { return height_; }
   int TreeWidth() const { return treeWidth_; }
 
-  // OpenFolder makes the node the open folder: lists it, sets header 1016, fills the list and
-  // selects the node's tree item along its path. Does nothing while an OpenFolder is already
-  // running (selecting the tree item asks for the same folder again).
   // Rebuilds the tree with its single card item.
   void FillTree();
   // Fills the list with the folder's entries and selects the first.
   void FillList(NameTreeNode* folder);
   // Selects the node's tree item, expanding the items on its path.
   void SelectTreePath(NameTreeNode* node);
-  // FindTreeItem: the node's tree item, walking only what the tree already holds.
   // Records the expanded folders in the program-wide memory; expands them again.
   void SaveExpanded();
   void RestoreExpanded();
@@ -127,7 +123,11 @@ class CControlDlg : public QDialog, public ControlPanes {
   CardOperations& Operations() override { return operations_; }
   UserInterface& Ui() override { return ui_; }
   NameTreeNode* OpenFolderNode() override { return current_; }
+  // Makes the node the open folder: lists it, sets header 1016, fills the list and selects the
+  // node's tree item along its path. Does nothing while an OpenFolder is already running
+  // (selecting the tree item asks for the same folder again).
   void OpenFolder(NameTreeNode* node) override;
+  // The node's tree item, walking only what the tree already holds; null when it has none.
   QTreeWidgetItem* FindTreeItem(NameTreeNode* node) override;
   void SetEditButtonsEnabled(bool enabled) override;
   void UpdateContentsHeader() override;
