@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "browse/NameTree.h"
+#include "browse/gui/CardNames.h"
 #include "card/CardFolderTree.h"
 #include "card/CardOperations.h"
 #include "shell/UserInterface.h"
@@ -38,18 +39,10 @@ enum CardPaneMode : int {
   kCardPaneTransmit = 2,
 };
 
-// A card name as the windows show it (the card writes Shift_JIS; control characters are shown
-// escaped), and a typed name as the card's bytes.
-QString CardNameText(std::string_view name);
-std::string CardNameBytes(const QString& text);
-
 // Control and command ids of the pane.
 inline constexpr int kCardComboId = 1001;
 inline constexpr int kCardListId = 1010;
 inline constexpr int kToolbarId = 1100;
-inline constexpr int kCommandUpOneLevel = 1101;
-inline constexpr int kCommandNewFolder = 1102;
-inline constexpr int kCommandRefresh = 1107;
 inline constexpr int kNameEditId = 1108;
 
 // The card combo: owner-drawn from its items' nodes, and telling when its drop-down list

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QTreeWidget>
 
+#include "browse/gui/CardNames.h"
 #include "card/CardFolderTree.h"
 #include "card/CardOperations.h"
 #include "protocol/TransactionEngine.h"
@@ -45,9 +46,6 @@ enum ControlId : int {
   kIdListHeader = 1016,
   kIdSelectAll = 1048,
   kIdToolBar = 1100,
-  kCommandNewFolder = 1102,
-  kCommandDelete = 1106,
-  kCommandRefresh = 1107,
 };
 
 // The card node an item carries (none for the placeholder and a folder still being named).

@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include "browse/gui/CardNames.h"
 #include "browse/gui/FileIconList.h"
 #include "shell/gui/Texts.h"
 #include "transfer/gui/NameEdit.h"
@@ -75,9 +76,9 @@ bool TreeHolds(QTreeWidget* tree, const QTreeWidgetItem* wanted) {
 
 }  // namespace
 
-QString ControlPanes::ItemText(std::string_view cardName) { return ToQString(cardName); }
+QString ControlPanes::ItemText(std::string_view cardName) { return CardNameText(cardName); }
 
-std::string ControlPanes::CardName(const QString& itemText) { return itemText.toStdString(); }
+std::string ControlPanes::CardName(const QString& itemText) { return CardNameBytes(itemText); }
 
 QListWidgetItem* ControlPanes::AppendListFolder(const QString& text, NameTreeNode* node) {
   auto* item = new QListWidgetItem(FolderIcon(), text, List());

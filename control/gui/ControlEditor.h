@@ -58,8 +58,8 @@ class ControlPanes {
   // Header 1016 for the open folder's path, as opening a folder sets it.
   virtual void UpdateContentsHeader() = 0;
 
-  // Card names are bytes; items show them as text. The defaults read and write UTF-8, which
-  // leaves every name the card's rules allow unchanged.
+  // Card names are bytes; items show them as text. The defaults read and write them as the
+  // transfer dialog's card pane does (Shift_JIS, control characters escaped).
   virtual QString ItemText(std::string_view cardName);
   virtual std::string CardName(const QString& itemText);
 
