@@ -29,8 +29,12 @@
 #include "protocol/PortBinding.h"
 #include "protocol/TransactionEngine.h"
 #include "shell/Language.h"
+#include "shell/Menus.h"
 #include "shell/ScriptedUserInterface.h"
+#include "shell/gui/MainFrame.h"
+#include "shell/gui/VantrelApp.h"
 #include "tests/protocol/StandInProcess.h"
+#include "tests/support/ModalAnswerer.h"
 #include "transfer/gui/TransmitDialog.h"
 
 namespace vantrel::gui {
@@ -95,9 +99,12 @@ class Bench {
     instrument.Stop();
   }
 
+  bool StartInstrument(const std::vector<std::string>& extra = {}) {
+    return instrument.Start(root / "devices", card, "Vantrel Dialog Test", extra);
+  }
+
   bool Connect(const std::vector<std::string>& faults = {}) {
-    std::vector<std::string> extra = faults;
-    if (!instrument.Start(root / "devices", card, "Vantrel Dialog Test", extra)) return false;
+    if (!StartInstrument(faults)) return false;
     port = std::make_unique<CPortBinding>();
     if (!port->Bind()) return false;
     testing::SelectLastDevice(*port);
@@ -492,6 +499,86 @@ class TransmitDialogIntegrationTest : public QObject {
     selectAll->click();
     QCOMPARE(dialog->CardPane()->List()->selectedItems().size(), 2);
     QCOMPARE(dialog->CardPane()->SelectedFiles().size(), std::size_t(2));
+  }
+
+  // Enter in the card list opens a selected folder; with files selected in Receive it receives.
+  void enterOpensAFolderOrReceives() {
+    Bench bench;
+    fs::create_directory(bench.card / "SONGS");
+    bench.PutOnCard("SONGS/WALTZ.MID", Content(2500, 4));
+    QVERIFY2(bench.Connect(), qPrintable(bench.Problem()));
+    auto dialog = bench.Dialog(kTransmitModeReceive);
+    QTreeWidget* list = dialog->CardPane()->List();
+    QApplication::setActiveWindow(dialog.get());
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    SelectCardItems(*dialog, {"SONGS"});
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(QString::fromStdString(dialog->CardModel().GetNodePath(dialog->CardPane()->CurrentFolder())),
+             QStringLiteral("0:\\SONGS"));
+    QCOMPARE(dialog->BatchesRun(), 0);
+
+    SelectCardItems(*dialog, {"WALTZ.MID"});
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(dialog->BatchesRun(), 1);
+    QCOMPARE(bench.scripted.MessageNumbers(), Numbers({14}));
+    QVERIFY(ReadBytes(bench.computer / "WALTZ.MID") == ReadBytes(bench.card / "SONGS" / "WALTZ.MID"));
+  }
+
+  // The program's Transmit command with its own windows: the dialog, the overwrite question and
+  // the closing message, answered as a user would; the folder worked in is kept.
+  void theProgramsTransmitCommandUsesItsOwnWindows() {
+    Bench bench;
+    const Bytes a = Content(6000, 1);
+    const Bytes b = Content(3000, 2);
+    bench.PutOnComputer("A.MID", a);
+    bench.PutOnComputer("B.MID", b);
+    bench.PutOnCard("A.MID", Content(10, 3));
+    QVERIFY(bench.StartInstrument());
+    fs::create_directories(bench.root / "config" / "Zelmora");
+    std::ofstream(bench.root / "config" / "Zelmora" / "Vantrel.conf")
+        << "[Settings]\nCurrentFolder=" << bench.computer.string() << "\n";
+
+    AppEnvironment env = AppEnvironment::ForProgram();
+    env.iniPath = (bench.root / "Vantrel.ini").string();
+    env.storePath = (bench.root / "config" / "Zelmora" / "Vantrel.conf").string();
+    env.instanceKey = QStringLiteral("VantrelDialogTest-%1").arg(QCoreApplication::applicationPid());
+    env.language = kLanguageEnglish;
+    env.splashTime = 0;
+    QStringList texts;
+    env.showText = [&](const QString& text) { texts << text; };
+    CVantrelApp app(env);
+    QCOMPARE(app.InitInstance(), CVantrelApp::StartResult::kRunning);
+    testing::SelectLastDevice(*app.Library());
+
+    QStringList seen;
+    testing::ModalAnswerer answerer([&](QWidget& window) {
+      if (auto* dialog = qobject_cast<CTransmitDlg*>(&window)) {
+        if (dialog->BatchesRun() == 0) {
+          seen << dialog->windowTitle();
+          bench.TypeFileNames(*dialog, QStringLiteral("\"A.MID\" \"B.MID\""));
+          dialog->ActionButton()->click();
+        } else {
+          seen << QStringLiteral("again");
+          testing::ModalAnswerer::Press(window, "2");
+        }
+      } else if (window.findChild<QAbstractButton*>(QStringLiteral("1038")) != nullptr) {
+        seen << QStringLiteral("overwrite");
+        testing::ModalAnswerer::Press(window, "6");
+      } else {
+        seen << QStringLiteral("message");
+        testing::ModalAnswerer::Press(window, "1");
+      }
+    });
+    app.MainFrame()->Action(kCommandTransmit)->trigger();
+
+    QCOMPARE(seen, (QStringList{"Transmit(Computer->Card)", "overwrite", "message", "again"}));
+    QCOMPARE(texts, QStringList{});
+    QVERIFY(ReadBytes(bench.card / "A.MID") == a);
+    QVERIFY(ReadBytes(bench.card / "B.MID") == b);
+    QCOMPARE(app.Settings().currentFolder, bench.computer.string());
+    app.ExitInstance();
   }
 
   // Every control of the dialog has its id and a name to be read out.
