@@ -7,8 +7,12 @@
 namespace vantrel {
 
 namespace {
-// Only ASCII letters fold: a byte of a two-byte character stays as it is.
 char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// The first byte of a two-byte Shift_JIS character, whose second byte may look like a letter.
+bool IsLeadByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
 }  // namespace
 
 bool MatchesFilePattern(std::string_view name, std::string_view pattern) {
@@ -25,9 +29,14 @@ bool MatchesFilePattern(std::string_view name, std::string_view pattern) {
     nameExtension = nameExtension.substr(0, std::min(star, nameExtension.size()));
   }
   if (patternExtension.size() != nameExtension.size()) return false;
+  bool secondByte = false;
   for (std::size_t i = 0; i < patternExtension.size(); ++i) {
-    if (patternExtension[i] == '?') continue;
-    if (FoldCase(patternExtension[i]) != FoldCase(nameExtension[i])) return false;
+    const char p = patternExtension[i], n = nameExtension[i];
+    // Only ASCII letters fold; the second byte of a two-byte character compares as it is.
+    const bool fold = !secondByte;
+    secondByte = !secondByte && IsLeadByte(n);
+    if (p == '?') continue;
+    if (fold ? FoldCase(p) != FoldCase(n) : p != n) return false;
   }
   return true;
 }

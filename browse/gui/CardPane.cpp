@@ -34,7 +34,8 @@ constexpr int kStringCard = 1024;
 constexpr int kStringRefresh = 1028;
 constexpr int kStringNewFolderName = 1030;
 
-QVariant NodeData(NameTreeNode* node) { return QVariant::fromValue(reinterpret_cast<quintptr>(node)); }
+// Items hold their node as a plain pointer under Qt::UserRole, which the dialog reads too.
+QVariant NodeData(NameTreeNode* node) { return QVariant::fromValue(static_cast<void*>(node)); }
 
 QString TextInLanguage(int baseId, int languageIndex) {
   return ToQString(LoadString(baseId + (languageIndex == kLanguageJapanese ? 0 : 1000)));
@@ -236,12 +237,12 @@ CCardPane::CCardPane(int mode, QWidget* parent, CCardFolderTree& model, CardOper
 CCardPane::~CCardPane() = default;
 
 NameTreeNode* CCardPane::NodeOf(const QTreeWidgetItem* item) {
-  return item == nullptr ? nullptr : reinterpret_cast<NameTreeNode*>(item->data(0, kNodeRole).value<quintptr>());
+  return item == nullptr ? nullptr : static_cast<NameTreeNode*>(item->data(0, kNodeRole).value<void*>());
 }
 
 NameTreeNode* CCardPane::NodeOf(const QComboBox* combo, int index) {
   if (index < 0 || index >= combo->count()) return nullptr;
-  return reinterpret_cast<NameTreeNode*>(combo->itemData(index, kNodeRole).value<quintptr>());
+  return static_cast<NameTreeNode*>(combo->itemData(index, kNodeRole).value<void*>());
 }
 
 bool CCardPane::IsFile(NameTreeNode* node) const { return node != nullptr && model_.GetNodeKind(node) == kCardFile; }
@@ -401,7 +402,9 @@ void CCardPane::UpOneLevel() {
 void CCardPane::Refresh() {
   if (EndNameEdit()) return;
   const std::string path = model_.GetNodePath(currentFolder_);
-  // The model starts again from nothing: every node the list and combo hold is gone with it.
+  // The model starts again from nothing: every node the list and combo hold is gone with it,
+  // and so is any opening the combo has asked for.
+  ++comboGeneration_;
   NameTreeNode* folder = operations_.OpenPath(path);
   OpenCardFolder(folder != nullptr ? folder : model_.CardRoot());
 }
