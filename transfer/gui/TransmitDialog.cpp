@@ -147,7 +147,7 @@ class CTransmitDlg::DirectionBand final : public QWidget {
 // double click on a file come to the transfer dialog instead, and its Cancel is the dialog's.
 class CTransmitDlg::ComputerPaneDialog final : public QFileDialog {
  public:
-  ComputerPaneDialog(CTransmitDlg& owner) : QFileDialog(&owner), owner_(owner) {
+  explicit ComputerPaneDialog(CTransmitDlg& owner) : QFileDialog(&owner), owner_(owner) {
     setWindowFlags(Qt::Widget);
     setOption(QFileDialog::DontUseNativeDialog, true);
     setOption(QFileDialog::HideNameFilterDetails, true);
@@ -437,9 +437,10 @@ void CTransmitDlg::FitCardColumns() {
 void CTransmitDlg::PlaceBand() {
   const int pictureLeft = width() / 2 - (kPictureRoom.width() + action_->width()) / 2;
   band_->SetPictureLeft(pictureLeft);
-  // The picture sits level with the card combo below the band; Receive's a little higher.
+  // The picture stands one band above the card combo (Receive's 4 pixels higher), kept inside
+  // the band, whose pictures are at most 93 pixels high.
   const int comboTop = cardPane_->Combo()->geometry().top();
-  band_->SetPictureTop(std::clamp(comboTop - (mode_ == kTransmitModeReceive ? 4 : 0), 0, 3));
+  band_->SetPictureTop(std::clamp(comboTop - (mode_ == kTransmitModeReceive ? 4 : 0), 0, kBandHeight - 93));
   action_->move(pictureLeft + kPictureRoom.width(), kButtonCentre - action_->height() / 2);
   const DialogUnits units(font());
   cancel_->move(action_->x(), action_->y() + units.Y(kCancelStep));

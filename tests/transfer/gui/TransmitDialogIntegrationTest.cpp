@@ -107,9 +107,13 @@ class Bench {
     if (!StartInstrument(faults)) return false;
     port = std::make_unique<CPortBinding>();
     if (!port->Bind()) return false;
-    testing::SelectLastDevice(*port);
     engine = std::make_unique<TransactionEngine>(*port, clock);
-    connected_ = OpenConnection(*engine, ui);
+    // The system's own devices come first in the lists, and other tests running beside this one
+    // may add or remove some between the choice and the opening: one more choice is allowed.
+    for (int attempt = 0; attempt < 2 && !connected_; ++attempt) {
+      testing::SelectLastDevice(*port);
+      connected_ = OpenConnection(*engine, ui);
+    }
     cancel.Arm(nullptr, 0);
     return connected_;
   }
