@@ -114,8 +114,16 @@ class Bench {
       testing::SelectLastDevice(*port);
       connected_ = OpenConnection(*engine, ui);
     }
+    shownBefore_ = scripted.MessageNumbers().size();
     cancel.Arm(nullptr, 0);
     return connected_;
+  }
+
+  // The messages shown since the connection was made.
+  std::vector<int> Shown() const {
+    std::vector<int> numbers = scripted.MessageNumbers();
+    numbers.erase(numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(std::min(shownBefore_, numbers.size())));
+    return numbers;
   }
 
   QString Problem() const {
@@ -163,6 +171,7 @@ class Bench {
 
  private:
   bool connected_ = false;
+  std::size_t shownBefore_ = 0;
 };
 
 // Selects the card list's items named `names` (and nothing else).
@@ -240,7 +249,7 @@ class TransmitDialogIntegrationTest : public QObject {
     }
     dialog->ActionButton()->click();
 
-    QCOMPARE(bench.scripted.MessageNumbers(), std::vector<int>(messages.begin(), messages.end()));
+    QCOMPARE(bench.Shown(), std::vector<int>(messages.begin(), messages.end()));
     QVERIFY(dialog->isVisible());
     const fs::path destination = receive ? bench.computer : bench.card;
     for (const char* name : {"A.MID", "B.MID"}) {
@@ -330,7 +339,7 @@ class TransmitDialogIntegrationTest : public QObject {
       bench.TypeFileNames(*dialog, QStringLiteral("\"A.MID\" \"B.MID\""));
     }
     dialog->ActionButton()->click();
-    QCOMPARE(bench.scripted.MessageNumbers(), expected);
+    QCOMPARE(bench.Shown(), expected);
 
     const bool receive = mode == kTransmitModeReceive;
     const fs::path source = receive ? bench.card : bench.computer;
@@ -378,7 +387,7 @@ class TransmitDialogIntegrationTest : public QObject {
     bench.cancel.Arm(bench.engine.get(), 1);
     dialog->ActionButton()->click();
 
-    QCOMPARE(bench.scripted.MessageNumbers(), std::vector<int>{message});
+    QCOMPARE(bench.Shown(), std::vector<int>{message});
     const fs::path destination = receive ? bench.computer : bench.card;
     QVERIFY(ReadBytes(destination / "A.MID") == files.at("A.MID"));
     QVERIFY(!fs::exists(destination / "B.MID"));
@@ -418,7 +427,7 @@ class TransmitDialogIntegrationTest : public QObject {
     auto dialog = bench.Dialog(kTransmitModeTransmit);
     bench.TypeFileNames(*dialog, text);
     dialog->ActionButton()->click();
-    QCOMPARE(bench.scripted.MessageNumbers(), std::vector<int>(messages.begin(), messages.end()));
+    QCOMPARE(bench.Shown(), std::vector<int>(messages.begin(), messages.end()));
     QStringList onCard;
     for (const auto& entry : fs::directory_iterator(bench.card)) onCard << QString::fromStdString(entry.path().filename());
     onCard.sort();
@@ -440,7 +449,7 @@ class TransmitDialogIntegrationTest : public QObject {
 
     SelectCardItems(*dialog, {"SONGS"});
     dialog->ActionButton()->click();
-    QCOMPARE(bench.scripted.MessageNumbers(), Numbers({5}));
+    QCOMPARE(bench.Shown(), Numbers({5}));
 
     fs::path gone = bench.root / "gone";
     fs::create_directory(gone);
@@ -526,7 +535,7 @@ class TransmitDialogIntegrationTest : public QObject {
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(dialog->BatchesRun(), 1);
-    QCOMPARE(bench.scripted.MessageNumbers(), Numbers({14}));
+    QCOMPARE(bench.Shown(), Numbers({14}));
     QVERIFY(ReadBytes(bench.computer / "WALTZ.MID") == ReadBytes(bench.card / "SONGS" / "WALTZ.MID"));
   }
 
