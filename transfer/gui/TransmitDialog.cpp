@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -304,13 +305,16 @@ void CTransmitDlg::BuildBand() {
   cancel_->setAutoDefault(false);
   connect(cancel_, &QPushButton::clicked, this, &CTransmitDlg::reject);
 
-  // Alt+A selects everything in the list the files come from; the button only carries the key.
-  selectAll_ = new QPushButton(QStringLiteral("&A"), band_);
+  // Alt+A selects everything in the list the files come from. The button stays out of sight;
+  // the key is the window's own, so that it works wherever the focus is.
+  selectAll_ = new QPushButton(QStringLiteral("A"), band_);
   Name(selectAll_, 1048, QStringLiteral("select all"));
   selectAll_->setGeometry(0, 0, 0, 0);
   selectAll_->setFocusPolicy(Qt::NoFocus);
   selectAll_->setAutoDefault(false);
   connect(selectAll_, &QPushButton::clicked, this, &CTransmitDlg::SelectAll);
+  auto* selectAllKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_A), this);
+  connect(selectAllKey, &QShortcut::activated, this, &CTransmitDlg::SelectAll);
 }
 
 void CTransmitDlg::BuildCardPane(CFileIconList& icons) {
@@ -363,6 +367,8 @@ void CTransmitDlg::BuildCardPane(CFileIconList& icons) {
 }
 
 QFileDialog* CTransmitDlg::ComputerPane() const { return computer_; }
+
+bool CTransmitDlg::PictureHighlighted() const { return band_->Highlighted(); }
 
 QLineEdit* CTransmitDlg::FileNameField() const {
   return mode_ == kTransmitModeReceive ? nameField_ : computer_->NameEdit();

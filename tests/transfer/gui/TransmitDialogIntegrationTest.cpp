@@ -507,10 +507,13 @@ class TransmitDialogIntegrationTest : public QObject {
     bench.PutOnCard("B.MID", Content(10, 2));
     QVERIFY2(bench.Connect(), qPrintable(bench.Problem()));
     auto dialog = bench.Dialog(kTransmitModeReceive);
-    auto* selectAll = dialog->findChild<QPushButton*>(QStringLiteral("1048"));
-    QVERIFY(selectAll != nullptr);
-    selectAll->click();
+    QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("1048")) != nullptr);
+    QApplication::setActiveWindow(dialog.get());
+    QTRY_VERIFY(dialog->isActiveWindow());
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : dialog.get(), Qt::Key_A, Qt::AltModifier);
     QCOMPARE(dialog->CardPane()->List()->selectedItems().size(), 2);
+    QVERIFY(dialog->CardPane()->List()->hasFocus());
     QCOMPARE(dialog->CardPane()->SelectedFiles().size(), std::size_t(2));
   }
 
@@ -592,6 +595,24 @@ class TransmitDialogIntegrationTest : public QObject {
     QVERIFY(ReadBytes(bench.card / "B.MID") == b);
     QCOMPARE(app.Settings().currentFolder, bench.computer.string());
     app.ExitInstance();
+  }
+
+  // The pointer over the action button lights the picture up; leaving, or pressing, ends it.
+  void thePictureFollowsThePointerOverTheActionButton() {
+    Bench bench;
+    QVERIFY2(bench.Connect(), qPrintable(bench.Problem()));
+    auto dialog = bench.Dialog(kTransmitModeReceive);
+    QPushButton* action = dialog->ActionButton();
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), action->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(action, &enter);
+    QVERIFY(dialog->PictureHighlighted());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(action, &leave);
+    QVERIFY(!dialog->PictureHighlighted());
+    QApplication::sendEvent(action, &enter);
+    action->click();  // nothing is selected: message 5
+    QVERIFY(!dialog->PictureHighlighted());
+    QCOMPARE(bench.Shown(), Numbers({5}));
   }
 
   // Every control of the dialog has its id and a name to be read out.
