@@ -290,7 +290,9 @@ void CCardPane::FillCardCombo() {
   std::vector<NameTreeNode*> path;
   for (NameTreeNode* node = currentFolder_; node != nullptr; node = model_.Parent(node)) path.push_back(node);
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
-    combo_->addItem(*it == model_.CardRoot() ? QString() : CardNameText(model_.Name(*it)));
+    // The texts are drawn from the index; they are kept for what reads the combo aloud.
+    combo_->addItem(*it == model_.CardRoot() ? TextInLanguage(kStringCard, languageIndex_)
+                                             : CardNameText(model_.Name(*it)));
     combo_->setItemData(combo_->count() - 1, NodeData(*it), kNodeRole);
   }
   combo_->setCurrentIndex(combo_->count() - 1);

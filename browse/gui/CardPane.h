@@ -25,7 +25,6 @@
 #include "shell/UserInterface.h"
 
 class QToolBar;
-class QStyledItemDelegate;
 
 namespace vantrel::gui {
 
@@ -94,7 +93,7 @@ class CTransferToolbarHost final : public QWidget {
   CTransferToolbarHost(CCardPane& pane, int mode, int languageIndex, QWidget* parent);
 
   QToolBar* Toolbar() const { return toolbar_; }
-  // The toolbar's button (or separator) actions in order, for tests and the dialog's layout.
+  // The button of command 1101, 1102 or 1107; none for a command the mode has not.
   QAction* CommandAction(int command) const;
 
  private:

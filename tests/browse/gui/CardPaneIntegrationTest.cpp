@@ -31,24 +31,63 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A stand-in serving a temporary card folder, a connection to it as the program makes one, and
-// a card pane on a window of its own.
-class PaneRig {
+// The stand-in serving a temporary card folder and a connection to it as the program makes one,
+// shared by the tests: connecting takes the instrument's settling time, and the stand-in reads
+// its card folder afresh at each request, so each test only empties the folder.
+class Instrument {
  public:
-  PaneRig() {
+  Instrument() {
     fs::create_directories(Card());
     fs::create_directories(folder_ / "devices");
   }
-  ~PaneRig() {
-    pane.reset();
-    window.reset();
+  ~Instrument() {
     if (connected_) CloseConnection(*engine);
     engine.reset();
     if (binding) binding->Release();
     standIn_.Stop();
   }
 
+  bool Connect() {
+    if (!standIn_.Start(folder_ / "devices", Card(), "Pane Test")) return false;
+    binding = std::make_unique<CPortBinding>();
+    if (!binding->Bind()) return false;
+    testing::SelectLastDevice(*binding);
+    engine = std::make_unique<TransactionEngine>(*binding, clock_);
+    engine->SetPacing(0, kDefaultIntervalByteCount);
+    UserInterface ui = scripted_.Interface();
+    connected_ = OpenConnection(*engine, ui);
+    return connected_;
+  }
+
   fs::path Card() const { return folder_ / "card"; }
+  void EmptyCard() {
+    for (const auto& entry : fs::recursive_directory_iterator(Card())) {
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+    }
+    for (const auto& entry : fs::directory_iterator(Card())) fs::remove_all(entry.path());
+  }
+
+  std::unique_ptr<CPortBinding> binding;
+  std::unique_ptr<TransactionEngine> engine;
+
+ private:
+  testing::TemporaryFolder folder_;
+  testing::StandInProcess standIn_;
+  SystemClock clock_;
+  ScriptedUserInterface scripted_;
+  bool connected_ = false;
+};
+
+// A card pane on a window of its own, on a model of its own, over the shared instrument.
+class PaneRig {
+ public:
+  explicit PaneRig(Instrument& instrument) : instrument_(instrument) { instrument_.EmptyCard(); }
+  ~PaneRig() {
+    pane.reset();
+    window.reset();
+  }
+
+  fs::path Card() const { return instrument_.Card(); }
   void AddFolder(const std::string& path) { fs::create_directories(Card() / path); }
   void AddFile(const std::string& path) { testing::WriteFile(Card() / path, {0x4D, 0x54, 0x68, 0x64}); }
 
@@ -61,20 +100,12 @@ class PaneRig {
     return names;
   }
 
-  bool Start(int mode, const std::vector<std::string>& options = {}) {
-    if (!standIn_.Start(folder_ / "devices", Card(), "Pane Test", options)) return false;
-    binding = std::make_unique<CPortBinding>();
-    if (!binding->Bind()) return false;
-    testing::SelectLastDevice(*binding);
-    engine = std::make_unique<TransactionEngine>(*binding, clock_);
-    engine->SetPacing(0, kDefaultIntervalByteCount);
-    connected_ = OpenConnection(*engine, ui);
-    if (!connected_) return false;
-    operations = std::make_unique<CardOperations>(model, *engine, scripted);
+  bool Start(int mode, int language = kLanguageEnglish) {
+    operations = std::make_unique<CardOperations>(model, *instrument_.engine, scripted);
     icons.Create();
     window = std::make_unique<QWidget>();
     window->resize(500, 300);
-    pane = std::make_unique<CCardPane>(mode, window.get(), model, *operations, icons, ui, kLanguageEnglish);
+    pane = std::make_unique<CCardPane>(mode, window.get(), model, *operations, icons, ui, language);
     pane->Combo()->setGeometry(10, 10, 300, 24);
     pane->ToolbarHost()->move(330, 8);
     pane->List()->setGeometry(10, 40, 480, 250);
@@ -110,18 +141,13 @@ class PaneRig {
   ScriptedUserInterface scripted;
   UserInterface ui = scripted.Interface();
   CCardFolderTree model;
-  std::unique_ptr<CPortBinding> binding;
-  std::unique_ptr<TransactionEngine> engine;
   std::unique_ptr<CardOperations> operations;
   CFileIconList icons;
   std::unique_ptr<QWidget> window;
   std::unique_ptr<CCardPane> pane;
 
  private:
-  testing::TemporaryFolder folder_;
-  testing::StandInProcess standIn_;
-  SystemClock clock_;
-  bool connected_ = false;
+  Instrument& instrument_;
 };
 
 }  // namespace
@@ -130,23 +156,20 @@ class CardPaneIntegrationTest : public QObject {
   Q_OBJECT
 
  private:
+  std::unique_ptr<Instrument> instrument;
   std::unique_ptr<PaneRig> rig;
 
-  // Starts the stand-in for the test; a test without the stand-in's binaries is skipped.
-  bool Start(int mode, const std::vector<std::string>& options = {}) {
-    if (!rig->Start(mode, options)) {
-      qWarning("the stand-in did not answer");
-      return false;
-    }
-    return true;
-  }
+  bool Start(int mode, int language = kLanguageEnglish) { return rig->Start(mode, language); }
 
  private slots:
-  void init() {
+  void initTestCase() {
     if (!testing::StandInProcess::Available()) QSKIP("the stand-in or the port library is not built");
     SetLanguage(kLanguageEnglish);
-    rig = std::make_unique<PaneRig>();
+    instrument = std::make_unique<Instrument>();
+    QVERIFY2(instrument->Connect(), "the stand-in did not answer");
   }
+  void cleanupTestCase() { instrument.reset(); }
+  void init() { rig = std::make_unique<PaneRig>(*instrument); }
   void cleanup() { rig.reset(); }
 
   void newFolderNames_data() {
@@ -229,8 +252,13 @@ class CardPaneIntegrationTest : public QObject {
   }
 
   void aRefusedFolderIsReportedAndItsItemGoes() {
-    rig->AddFile("A.MID");
-    QVERIFY(Start(kCardPaneTransmit, {"--write-protect"}));
+    rig->AddFolder("LOCKED");
+    rig->AddFile("LOCKED/A.MID");
+    // The card keeps a folder whose host folder cannot be written read-only.
+    fs::permissions(rig->Card() / "LOCKED", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    QVERIFY(Start(kCardPaneTransmit));
+    rig->pane->OpenCardFolder(rig->Node("0:\\LOCKED"));
     rig->pane->CreateNewFolder();
     QTest::keyClicks(rig->pane->NameEdit(), "NEW");
     QTest::keyClick(rig->pane->NameEdit(), Qt::Key_Return);
@@ -239,9 +267,9 @@ class CardPaneIntegrationTest : public QObject {
     QCOMPARE(messages.size(), std::size_t{1});
     QCOMPARE(messages.front().number, 12);
     QCOMPARE(messages.front().argument, std::optional<std::string>("NEW"));
-    QCOMPARE(rig->FoldersOnCard(), std::set<std::string>{});
+    QCOMPARE(rig->FoldersOnCard("LOCKED"), std::set<std::string>{});
     QCOMPARE(rig->Names(), QStringList{"A.MID"});
-    QCOMPARE(rig->pane->CurrentFolder(), rig->model.CardRoot());
+    QCOMPARE(rig->pane->CurrentFolder(), rig->Node("0:\\LOCKED"));
   }
 
   void closingWhileNamingCreatesNothing() {
@@ -299,7 +327,6 @@ class CardPaneIntegrationTest : public QObject {
     QSignalSpy field(rig->pane.get(), &CCardPane::FileNameFieldText);
     rig->Select({"A.MID"});
     QCOMPARE(field.count(), 0);
-    QCOMPARE(rig->pane->List()->selectionMode(), QAbstractItemView::SingleSelection);
   }
 
   void doubleClickOpensFoldersAndReceivesFiles() {
@@ -376,6 +403,7 @@ class CardPaneIntegrationTest : public QObject {
     up->trigger();
     QCOMPARE(rig->pane->CurrentFolder(), root);
     QCOMPARE(rig->ComboTexts(), QStringList{"Card"});
+    QCOMPARE(rig->pane->Combo()->currentText(), QStringLiteral("Card"));
     QTest::keyClick(rig->pane->List(), Qt::Key_Backspace);
     QCOMPARE(rig->pane->CurrentFolder(), root);
   }
@@ -433,28 +461,61 @@ class CardPaneIntegrationTest : public QObject {
     QVERIFY(rig->model.CheckInvariants());
   }
 
+  void theDialogsOwnRequests() {
+    rig->AddFolder("SUB");
+    rig->AddFile("A.MID");
+    QVERIFY(Start(kCardPaneTransmit));
+    // Enter on one selected folder opens it; on a file it is not the pane's.
+    rig->Select({"A.MID"});
+    QVERIFY(!rig->pane->OpenSelectedFolder());
+    QCOMPARE(rig->pane->CurrentFolder(), rig->model.CardRoot());
+    rig->Select({"SUB"});
+    QVERIFY(rig->pane->OpenSelectedFolder());
+    QCOMPARE(rig->pane->CurrentFolder(), rig->Node("0:\\SUB"));
+    // After files went into the open folder, it is listed from the card again.
+    rig->AddFile("SUB/NEW.MID");
+    QCOMPARE(rig->Names(), QStringList{});
+    rig->pane->ListCurrentFolderAgain();
+    QCOMPARE(rig->Names(), QStringList{"NEW.MID"});
+    QCOMPARE(rig->model.GetNodeKind(rig->pane->CurrentFolder()), std::uint32_t{kFolderListed});
+    QVERIFY(rig->model.CheckInvariants());
+  }
+
   void toolbarButtonsPerMode_data() {
     QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("language");
     QTest::addColumn<QStringList>("buttons");  // "|" a separator
-    QTest::newRow("Receive") << int(kCardPaneReceive)
-                             << QStringList{"1101", "|", "|", "|", "|", "|", "1107"};
-    QTest::newRow("Transmit") << int(kCardPaneTransmit) << QStringList{"1101", "|", "1102", "|", "1107"};
+    QTest::addColumn<QStringList>("tips");     // of the buttons, in order
+    QTest::addColumn<QString>("card");         // the combo's text for the card root
+    QTest::newRow("Receive, English")
+        << int(kCardPaneReceive) << kLanguageEnglish << QStringList{"1101", "|", "|", "|", "|", "|", "1107"}
+        << QStringList{"Up One Level", "Refresh"} << "Card";
+    QTest::newRow("Transmit, Japanese")
+        << int(kCardPaneTransmit) << kLanguageJapanese << QStringList{"1101", "|", "1102", "|", "1107"}
+        << QStringList{QString::fromUtf8("１つ上のﾌｫﾙﾀﾞへ"), QString::fromUtf8("新しいﾌｫﾙﾀﾞの作成"),
+                       QString::fromUtf8("最新の情報に更新")}
+        << QString::fromUtf8("ｶｰﾄﾞ");
   }
 
   void toolbarButtonsPerMode() {
     QFETCH(int, mode);
+    QFETCH(int, language);
     QFETCH(QStringList, buttons);
-    QVERIFY(Start(mode));
+    QFETCH(QStringList, tips);
+    QFETCH(QString, card);
+    QVERIFY(Start(mode, language));
     auto* host = static_cast<CTransferToolbarHost*>(rig->pane->ToolbarHost());
-    QStringList found;
-    for (QAction* action : host->Toolbar()->actions()) found << (action->isSeparator() ? "|" : action->objectName());
-    QCOMPARE(found, buttons);
     QCOMPARE(host->Toolbar()->objectName(), QStringLiteral("1100"));
-    QCOMPARE(host->CommandAction(kCommandUpOneLevel)->toolTip(), QStringLiteral("Up One Level"));
-    QCOMPARE(host->CommandAction(kCommandRefresh)->toolTip(), QStringLiteral("Refresh"));
-    if (mode == kCardPaneTransmit) {
-      QCOMPARE(host->CommandAction(kCommandNewFolder)->toolTip(), QStringLiteral("Create New Folder"));
+    QStringList found, foundTips;
+    for (QAction* action : host->Toolbar()->actions()) {
+      found << (action->isSeparator() ? "|" : action->objectName());
+      if (!action->isSeparator()) foundTips << action->toolTip();
     }
+    QCOMPARE(found, buttons);
+    QCOMPARE(foundTips, tips);
+    QCOMPARE(rig->pane->Combo()->ItemText(0), card);
+    QCOMPARE(rig->pane->List()->selectionMode(), mode == kCardPaneReceive ? QAbstractItemView::ExtendedSelection
+                                                                        : QAbstractItemView::SingleSelection);
   }
 };
 
