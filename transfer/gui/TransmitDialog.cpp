@@ -152,7 +152,6 @@ class CTransmitDlg::ComputerPaneDialog final : public QFileDialog {
     setWindowFlags(Qt::Widget);
     setOption(QFileDialog::DontUseNativeDialog, true);
     setOption(QFileDialog::HideNameFilterDetails, true);
-    setOption(QFileDialog::ReadOnly, true);
     setSizeGripEnabled(false);
     if (auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) buttons->hide();
     if (auto* edit = NameEdit()) edit->installEventFilter(this);
