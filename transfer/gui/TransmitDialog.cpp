@@ -273,7 +273,10 @@ void CTransmitDlg::BuildComputerPane(const std::vector<std::string>& fileTypes) 
     if (auto* label = qobject_cast<QLabel*>(computer_->Part("lookInLabel"))) label->setBuddy(combo);
   }
   if (auto* edit = computer_->NameEdit()) edit->setAccessibleName(WithoutMnemonic(LoadQString(1008)));
-  if (auto* types = computer_->Part("fileTypeCombo")) types->setAccessibleName(WithoutMnemonic(LoadQString(1050)));
+  if (auto* types = computer_->Part("fileTypeCombo")) {
+    types->setAccessibleName(WithoutMnemonic(LoadQString(1050)));
+    if (auto* label = qobject_cast<QLabel*>(computer_->Part("fileTypeLabel"))) label->setBuddy(types);
+  }
 
   if (mode_ == kTransmitModeReceive) {
     // The computer side only names the destination folder; the type combo moves to the card pane.
@@ -423,6 +426,10 @@ void CTransmitDlg::resizeEvent(QResizeEvent* event) {
 }
 
 void CTransmitDlg::MatchCardLabels() {
+  // The card combo's items are as high as the computer folder combo's, less its frame.
+  if (QWidget* lookInCombo = computer_->Part("lookInCombo")) {
+    cardPane_->SetComboItemHeight(std::max(16, lookInCombo->height() - 6));
+  }
   // The card pane repeats the computer pane's columns: its labels as wide as the panel's.
   QWidget* lookIn = computer_->Part("lookInLabel");
   if (lookIn == nullptr) return;
