@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -147,11 +148,10 @@ class CTransmitDlg::DirectionBand final : public QWidget {
 // double click on a file come to the transfer dialog instead, and its Cancel is the dialog's.
 class CTransmitDlg::ComputerPaneDialog final : public QFileDialog {
  public:
-  ComputerPaneDialog(CTransmitDlg& owner) : QFileDialog(&owner), owner_(owner) {
+  explicit ComputerPaneDialog(CTransmitDlg& owner) : QFileDialog(&owner), owner_(owner) {
     setWindowFlags(Qt::Widget);
     setOption(QFileDialog::DontUseNativeDialog, true);
     setOption(QFileDialog::HideNameFilterDetails, true);
-    setOption(QFileDialog::ReadOnly, true);
     setSizeGripEnabled(false);
     if (auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) buttons->hide();
     if (auto* edit = NameEdit()) edit->installEventFilter(this);
@@ -273,7 +273,10 @@ void CTransmitDlg::BuildComputerPane(const std::vector<std::string>& fileTypes) 
     if (auto* label = qobject_cast<QLabel*>(computer_->Part("lookInLabel"))) label->setBuddy(combo);
   }
   if (auto* edit = computer_->NameEdit()) edit->setAccessibleName(WithoutMnemonic(LoadQString(1008)));
-  if (auto* types = computer_->Part("fileTypeCombo")) types->setAccessibleName(WithoutMnemonic(LoadQString(1050)));
+  if (auto* types = computer_->Part("fileTypeCombo")) {
+    types->setAccessibleName(WithoutMnemonic(LoadQString(1050)));
+    if (auto* label = qobject_cast<QLabel*>(computer_->Part("fileTypeLabel"))) label->setBuddy(types);
+  }
 
   if (mode_ == kTransmitModeReceive) {
     // The computer side only names the destination folder; the type combo moves to the card pane.
@@ -304,13 +307,16 @@ void CTransmitDlg::BuildBand() {
   cancel_->setAutoDefault(false);
   connect(cancel_, &QPushButton::clicked, this, &CTransmitDlg::reject);
 
-  // Alt+A selects everything in the list the files come from; the button only carries the key.
-  selectAll_ = new QPushButton(QStringLiteral("&A"), band_);
+  // Alt+A selects everything in the list the files come from. The button stays out of sight;
+  // the key is the window's own, so that it works wherever the focus is.
+  selectAll_ = new QPushButton(QStringLiteral("A"), band_);
   Name(selectAll_, 1048, QStringLiteral("select all"));
   selectAll_->setGeometry(0, 0, 0, 0);
   selectAll_->setFocusPolicy(Qt::NoFocus);
   selectAll_->setAutoDefault(false);
   connect(selectAll_, &QPushButton::clicked, this, &CTransmitDlg::SelectAll);
+  auto* selectAllKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_A), this);
+  connect(selectAllKey, &QShortcut::activated, this, &CTransmitDlg::SelectAll);
 }
 
 void CTransmitDlg::BuildCardPane(CFileIconList& icons) {
@@ -363,6 +369,8 @@ void CTransmitDlg::BuildCardPane(CFileIconList& icons) {
 }
 
 QFileDialog* CTransmitDlg::ComputerPane() const { return computer_; }
+
+bool CTransmitDlg::PictureHighlighted() const { return band_->Highlighted(); }
 
 QLineEdit* CTransmitDlg::FileNameField() const {
   return mode_ == kTransmitModeReceive ? nameField_ : computer_->NameEdit();
@@ -418,6 +426,10 @@ void CTransmitDlg::resizeEvent(QResizeEvent* event) {
 }
 
 void CTransmitDlg::MatchCardLabels() {
+  // The card combo's items are as high as the computer folder combo's, less its frame.
+  if (QWidget* lookInCombo = computer_->Part("lookInCombo")) {
+    cardPane_->SetComboItemHeight(std::max(16, lookInCombo->height() - 6));
+  }
   // The card pane repeats the computer pane's columns: its labels as wide as the panel's.
   QWidget* lookIn = computer_->Part("lookInLabel");
   if (lookIn == nullptr) return;
@@ -437,9 +449,10 @@ void CTransmitDlg::FitCardColumns() {
 void CTransmitDlg::PlaceBand() {
   const int pictureLeft = width() / 2 - (kPictureRoom.width() + action_->width()) / 2;
   band_->SetPictureLeft(pictureLeft);
-  // The picture sits level with the card combo below the band; Receive's a little higher.
+  // The picture stands one band above the card combo (Receive's 4 pixels higher), kept inside
+  // the band, whose pictures are at most 93 pixels high.
   const int comboTop = cardPane_->Combo()->geometry().top();
-  band_->SetPictureTop(std::clamp(comboTop - (mode_ == kTransmitModeReceive ? 4 : 0), 0, 3));
+  band_->SetPictureTop(std::clamp(comboTop - (mode_ == kTransmitModeReceive ? 4 : 0), 0, kBandHeight - 93));
   action_->move(pictureLeft + kPictureRoom.width(), kButtonCentre - action_->height() / 2);
   const DialogUnits units(font());
   cancel_->move(action_->x(), action_->y() + units.Y(kCancelStep));

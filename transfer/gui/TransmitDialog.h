@@ -105,6 +105,8 @@ class CTransmitDlg final : public QDialog {
   // Receive: field 1005; Transmit: the computer pane's file-name field.
   QLineEdit* FileNameField() const;
   QComboBox* FileTypeCombo() const;
+  // Whether the direction picture is drawn lit (the pointer is over the action button).
+  bool PictureHighlighted() const;
   // How many batches the action button has handed to a run.
   int BatchesRun() const { return batches_; }
 

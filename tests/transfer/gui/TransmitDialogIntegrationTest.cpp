@@ -29,8 +29,12 @@
 #include "protocol/PortBinding.h"
 #include "protocol/TransactionEngine.h"
 #include "shell/Language.h"
+#include "shell/Menus.h"
 #include "shell/ScriptedUserInterface.h"
+#include "shell/gui/MainFrame.h"
+#include "shell/gui/VantrelApp.h"
 #include "tests/protocol/StandInProcess.h"
+#include "tests/support/ModalAnswerer.h"
 #include "transfer/gui/TransmitDialog.h"
 
 namespace vantrel::gui {
@@ -95,16 +99,31 @@ class Bench {
     instrument.Stop();
   }
 
+  bool StartInstrument(const std::vector<std::string>& extra = {}) {
+    return instrument.Start(root / "devices", card, "Vantrel Dialog Test", extra);
+  }
+
   bool Connect(const std::vector<std::string>& faults = {}) {
-    std::vector<std::string> extra = faults;
-    if (!instrument.Start(root / "devices", card, "Vantrel Dialog Test", extra)) return false;
+    if (!StartInstrument(faults)) return false;
     port = std::make_unique<CPortBinding>();
     if (!port->Bind()) return false;
-    testing::SelectLastDevice(*port);
     engine = std::make_unique<TransactionEngine>(*port, clock);
-    connected_ = OpenConnection(*engine, ui);
+    // The system's own devices come first in the lists, and other tests running beside this one
+    // may add or remove some between the choice and the opening: one more choice is allowed.
+    for (int attempt = 0; attempt < 2 && !connected_; ++attempt) {
+      testing::SelectLastDevice(*port);
+      connected_ = OpenConnection(*engine, ui);
+    }
+    shownBefore_ = scripted.MessageNumbers().size();
     cancel.Arm(nullptr, 0);
     return connected_;
+  }
+
+  // The messages shown since the connection was made.
+  std::vector<int> Shown() const {
+    std::vector<int> numbers = scripted.MessageNumbers();
+    numbers.erase(numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(std::min(shownBefore_, numbers.size())));
+    return numbers;
   }
 
   QString Problem() const {
@@ -152,6 +171,7 @@ class Bench {
 
  private:
   bool connected_ = false;
+  std::size_t shownBefore_ = 0;
 };
 
 // Selects the card list's items named `names` (and nothing else).
@@ -229,7 +249,7 @@ class TransmitDialogIntegrationTest : public QObject {
     }
     dialog->ActionButton()->click();
 
-    QCOMPARE(bench.scripted.MessageNumbers(), std::vector<int>(messages.begin(), messages.end()));
+    QCOMPARE(bench.Shown(), std::vector<int>(messages.begin(), messages.end()));
     QVERIFY(dialog->isVisible());
     const fs::path destination = receive ? bench.computer : bench.card;
     for (const char* name : {"A.MID", "B.MID"}) {
@@ -319,7 +339,7 @@ class TransmitDialogIntegrationTest : public QObject {
       bench.TypeFileNames(*dialog, QStringLiteral("\"A.MID\" \"B.MID\""));
     }
     dialog->ActionButton()->click();
-    QCOMPARE(bench.scripted.MessageNumbers(), expected);
+    QCOMPARE(bench.Shown(), expected);
 
     const bool receive = mode == kTransmitModeReceive;
     const fs::path source = receive ? bench.card : bench.computer;
@@ -367,7 +387,7 @@ class TransmitDialogIntegrationTest : public QObject {
     bench.cancel.Arm(bench.engine.get(), 1);
     dialog->ActionButton()->click();
 
-    QCOMPARE(bench.scripted.MessageNumbers(), std::vector<int>{message});
+    QCOMPARE(bench.Shown(), std::vector<int>{message});
     const fs::path destination = receive ? bench.computer : bench.card;
     QVERIFY(ReadBytes(destination / "A.MID") == files.at("A.MID"));
     QVERIFY(!fs::exists(destination / "B.MID"));
@@ -407,7 +427,7 @@ class TransmitDialogIntegrationTest : public QObject {
     auto dialog = bench.Dialog(kTransmitModeTransmit);
     bench.TypeFileNames(*dialog, text);
     dialog->ActionButton()->click();
-    QCOMPARE(bench.scripted.MessageNumbers(), std::vector<int>(messages.begin(), messages.end()));
+    QCOMPARE(bench.Shown(), std::vector<int>(messages.begin(), messages.end()));
     QStringList onCard;
     for (const auto& entry : fs::directory_iterator(bench.card)) onCard << QString::fromStdString(entry.path().filename());
     onCard.sort();
@@ -429,7 +449,7 @@ class TransmitDialogIntegrationTest : public QObject {
 
     SelectCardItems(*dialog, {"SONGS"});
     dialog->ActionButton()->click();
-    QCOMPARE(bench.scripted.MessageNumbers(), Numbers({5}));
+    QCOMPARE(bench.Shown(), Numbers({5}));
 
     fs::path gone = bench.root / "gone";
     fs::create_directory(gone);
@@ -487,11 +507,112 @@ class TransmitDialogIntegrationTest : public QObject {
     bench.PutOnCard("B.MID", Content(10, 2));
     QVERIFY2(bench.Connect(), qPrintable(bench.Problem()));
     auto dialog = bench.Dialog(kTransmitModeReceive);
-    auto* selectAll = dialog->findChild<QPushButton*>(QStringLiteral("1048"));
-    QVERIFY(selectAll != nullptr);
-    selectAll->click();
+    QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("1048")) != nullptr);
+    QApplication::setActiveWindow(dialog.get());
+    QTRY_VERIFY(dialog->isActiveWindow());
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : dialog.get(), Qt::Key_A, Qt::AltModifier);
     QCOMPARE(dialog->CardPane()->List()->selectedItems().size(), 2);
+    QVERIFY(dialog->CardPane()->List()->hasFocus());
     QCOMPARE(dialog->CardPane()->SelectedFiles().size(), std::size_t(2));
+  }
+
+  // Enter in the card list opens a selected folder; with files selected in Receive it receives.
+  void enterOpensAFolderOrReceives() {
+    Bench bench;
+    fs::create_directory(bench.card / "SONGS");
+    bench.PutOnCard("SONGS/WALTZ.MID", Content(2500, 4));
+    QVERIFY2(bench.Connect(), qPrintable(bench.Problem()));
+    auto dialog = bench.Dialog(kTransmitModeReceive);
+    QTreeWidget* list = dialog->CardPane()->List();
+    QApplication::setActiveWindow(dialog.get());
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    SelectCardItems(*dialog, {"SONGS"});
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(QString::fromStdString(dialog->CardModel().GetNodePath(dialog->CardPane()->CurrentFolder())),
+             QStringLiteral("0:\\SONGS"));
+    QCOMPARE(dialog->BatchesRun(), 0);
+
+    SelectCardItems(*dialog, {"WALTZ.MID"});
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(dialog->BatchesRun(), 1);
+    QCOMPARE(bench.Shown(), Numbers({14}));
+    QVERIFY(ReadBytes(bench.computer / "WALTZ.MID") == ReadBytes(bench.card / "SONGS" / "WALTZ.MID"));
+  }
+
+  // The program's Transmit command with its own windows: the dialog, the overwrite question and
+  // the closing message, answered as a user would; the folder worked in is kept.
+  void theProgramsTransmitCommandUsesItsOwnWindows() {
+    Bench bench;
+    const Bytes a = Content(6000, 1);
+    const Bytes b = Content(3000, 2);
+    bench.PutOnComputer("A.MID", a);
+    bench.PutOnComputer("B.MID", b);
+    bench.PutOnCard("A.MID", Content(10, 3));
+    QVERIFY(bench.StartInstrument());
+    fs::create_directories(bench.root / "config" / "Zelmora");
+    std::ofstream(bench.root / "config" / "Zelmora" / "Vantrel.conf")
+        << "[Settings]\nCurrentFolder=" << bench.computer.string() << "\n";
+
+    AppEnvironment env = AppEnvironment::ForProgram();
+    env.iniPath = (bench.root / "Vantrel.ini").string();
+    env.storePath = (bench.root / "config" / "Zelmora" / "Vantrel.conf").string();
+    env.instanceKey = QStringLiteral("VantrelDialogTest-%1").arg(QCoreApplication::applicationPid());
+    env.language = kLanguageEnglish;
+    env.splashTime = 0;
+    QStringList texts;
+    env.showText = [&](const QString& text) { texts << text; };
+    CVantrelApp app(env);
+    QCOMPARE(app.InitInstance(), CVantrelApp::StartResult::kRunning);
+    testing::SelectLastDevice(*app.Library());
+
+    QStringList seen;
+    testing::ModalAnswerer answerer([&](QWidget& window) {
+      if (auto* dialog = qobject_cast<CTransmitDlg*>(&window)) {
+        if (dialog->BatchesRun() == 0) {
+          seen << dialog->windowTitle();
+          bench.TypeFileNames(*dialog, QStringLiteral("\"A.MID\" \"B.MID\""));
+          dialog->ActionButton()->click();
+        } else {
+          seen << QStringLiteral("again");
+          testing::ModalAnswerer::Press(window, "2");
+        }
+      } else if (window.findChild<QAbstractButton*>(QStringLiteral("1038")) != nullptr) {
+        seen << QStringLiteral("overwrite");
+        testing::ModalAnswerer::Press(window, "6");
+      } else {
+        seen << QStringLiteral("message");
+        testing::ModalAnswerer::Press(window, "1");
+      }
+    });
+    app.MainFrame()->Action(kCommandTransmit)->trigger();
+
+    QCOMPARE(seen, (QStringList{"Transmit(Computer->Card)", "overwrite", "message", "again"}));
+    QCOMPARE(texts, QStringList{});
+    QVERIFY(ReadBytes(bench.card / "A.MID") == a);
+    QVERIFY(ReadBytes(bench.card / "B.MID") == b);
+    QCOMPARE(app.Settings().currentFolder, bench.computer.string());
+    app.ExitInstance();
+  }
+
+  // The pointer over the action button lights the picture up; leaving, or pressing, ends it.
+  void thePictureFollowsThePointerOverTheActionButton() {
+    Bench bench;
+    QVERIFY2(bench.Connect(), qPrintable(bench.Problem()));
+    auto dialog = bench.Dialog(kTransmitModeReceive);
+    QPushButton* action = dialog->ActionButton();
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), action->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(action, &enter);
+    QVERIFY(dialog->PictureHighlighted());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(action, &leave);
+    QVERIFY(!dialog->PictureHighlighted());
+    QApplication::sendEvent(action, &enter);
+    action->click();  // nothing is selected: message 5
+    QVERIFY(!dialog->PictureHighlighted());
+    QCOMPARE(bench.Shown(), Numbers({5}));
   }
 
   // Every control of the dialog has its id and a name to be read out.
