@@ -1,6 +1,8 @@
 #include "shell/gui/VantrelApp.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QLibraryInfo>
 
 #include "browse/gui/BitmapDrawing.h"
 #include "browse/gui/FileIconList.h"
@@ -9,7 +11,6 @@
 #include "shell/Language.h"
 #include "shell/Menus.h"
 #include "shell/gui/AboutDialog.h"
-#include "shell/gui/ComingLater.h"
 #include "shell/gui/DialogFont.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/QtUserInterface.h"
@@ -68,6 +69,7 @@ CVantrelApp::StartResult CVantrelApp::InitInstance() {
 
   SetLanguage(env_.language);
   programName_ = LoadQString(1000);
+  LoadToolkitTexts();
 
   instance_ = std::make_unique<SingleInstance>(env_.instanceKey);
   if (!instance_->Claim()) {
@@ -133,7 +135,7 @@ void CVantrelApp::OnCommand(int command) {
       TransferCommand(command);
       break;
     case kCommandControl:
-      ConnectedCommand(command);
+      ControlCommand();
       break;
     case kCommandSmfConvert:
       SmfConvert();
@@ -152,11 +154,11 @@ void CVantrelApp::OnCommand(int command) {
   }
 }
 
-void CVantrelApp::ConnectedCommand(int command) {
+void CVantrelApp::ControlCommand() {
   if (engine_ == nullptr) return;
   // A failed connection has said why; the window does not open.
   if (!OpenConnection(*engine_, Interface())) return;
-  if (command == kCommandControl) {
+  {
     CControlDlg control(*engine_, Interface(), settings_.ctrlDlgWidth, settings_.ctrlDlgHeight,
                         settings_.ctrlDlgTreeWidth, frame_.get());
     control.exec();
@@ -164,8 +166,6 @@ void CVantrelApp::ConnectedCommand(int command) {
     settings_.ctrlDlgWidth = control.Width();
     settings_.ctrlDlgHeight = control.Height();
     settings_.ctrlDlgTreeWidth = control.TreeWidth();
-  } else {
-    env_.showText(ComingLaterText(command, LanguageIndex()));
   }
   CloseConnection(*engine_);
 }
@@ -194,6 +194,16 @@ void CVantrelApp::TransferCommand(int command) {
     settings_.currentFolder = dialog.ComputerFolder();
   }
   CloseConnection(*engine_);
+}
+
+void CVantrelApp::LoadToolkitTexts() {
+  // The toolkit's own parts (the computer pane's file panel, standard buttons) speak the user's
+  // language too. Without its translation package they stay in English, which still works.
+  if (LanguageIndex() != kLanguageJapanese) return;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return;
+  QCoreApplication::installTranslator(translator.get());
+  toolkitTexts_ = std::move(translator);
 }
 
 void CVantrelApp::MidiPortSetup() {

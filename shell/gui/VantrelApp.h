@@ -1,7 +1,7 @@
 #pragma once
 // The program's application object: start-up in its fixed order, the commands that belong to
-// the program rather than a window (MIDI Port Setup, About, Manual, and for now the windows
-// still to come), and the end. User-interface thread only.
+// the program rather than a window (MIDI Port Setup, About, Manual, and the connection around
+// the Receive, Transmit and Control windows), and the end. User-interface thread only.
 //
 // Settings are read once at start-up and written at the end, and only after a start-up that
 // completed: a second copy, or a copy without its port library, writes nothing. The port
@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -40,7 +41,7 @@ struct AppEnvironment {
   // The numbered message boxes and the windows of a connection; null: the program's own.
   MessagePresenter* messages = nullptr;
   UserInterface* ui = nullptr;
-  // A box with a text of the shell's own (the manual's problems, the windows still to come).
+  // A box with a text of the shell's own (the manual's problems, the transfer dialog's notes).
   std::function<void(const QString& text)> showText;
   UrlOpener openUrl;  // empty: the desktop's
 
@@ -78,8 +79,10 @@ class CVantrelApp : public QObject {
   bool StartupComplete() const { return startupComplete_; }
 
  private:
-  // Control: the connection around the Control window.
-  void ConnectedCommand(int command);
+  // Control: the Control window inside the connection; its sizes go back into the settings.
+  void ControlCommand();
+  // The toolkit's own texts in the user's language, when the system has them.
+  void LoadToolkitTexts();
   // Receive and Transmit: the transfer dialog inside the connection; the computer folder it
   // ends in becomes CurrentFolder.
   void TransferCommand(int command);
@@ -97,6 +100,7 @@ class CVantrelApp : public QObject {
   std::unique_ptr<QtUserInterface> ownUi_;
   std::unique_ptr<CFileIconList> icons_;
   std::unique_ptr<CMainFrame> frame_;
+  std::unique_ptr<QTranslator> toolkitTexts_;
   bool startupComplete_ = false;
   bool ended_ = false;
 };
