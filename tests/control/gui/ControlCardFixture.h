@@ -1,14 +1,18 @@
 #pragma once
 // A card for the Control window's tests: a host folder served by the stand-in instrument over
-// a virtual MIDI device of its own, the real port library bound, an engine connected to the
-// instrument (remote mode on) and a scripted user interface. Make the card's folders and files
-// first, then Start; the window is made on top with Window().
+// a virtual MIDI device of its own, the real port library bound and an engine connected to the
+// instrument (remote mode on). Connecting takes the instrument's settling time, so a test file
+// makes one ControlInstrument in initTestCase and each case a ControlCardFixture over it: the
+// stand-in reads its card folder afresh at every request, and the fixture empties the folder.
+// Make the card's folders and files first; the window is made on top with Window().
 //
 // The instrument's log counts the listings the program asked for, so a test can tell whether
-// a folder was listed again.
+// a folder was listed again; a fixture counts only what was asked since it was made.
 
 #include <QString>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,17 +34,106 @@
 
 namespace vantrel::testing {
 
-class ControlCardFixture {
+// The stand-in and the connection to it, shared by the cases of a test file.
+class ControlInstrument {
  public:
-  ControlCardFixture() {
+  ControlInstrument() {
     std::filesystem::create_directories(folder_ / "card");
     std::filesystem::create_directories(folder_ / "devices");
   }
-  ~ControlCardFixture() { Stop(); }
+  ~ControlInstrument() {
+    Disconnect();
+    instrument_.Stop();
+  }
+  ControlInstrument(const ControlInstrument&) = delete;
+  ControlInstrument& operator=(const ControlInstrument&) = delete;
+
+  static bool Available() { return StandInProcess::Available(); }
+
+  // Starts the stand-in (once), binds the library and connects. Empty when connected, else
+  // which step failed, what it reported and how long it took.
+  std::string Connect() {
+    if (connected_) return {};
+    using Ms = std::chrono::milliseconds;
+    const auto started = std::chrono::steady_clock::now();
+    auto took = [&] {
+      return std::to_string(std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - started).count()) +
+             " ms";
+    };
+    if (instrument_.Pid() <= 0 &&
+        !instrument_.Start(folder_ / "devices", Card(), "Vantrel Control Test", {"--log", LogPath().string()})) {
+      return "the stand-in instrument's device did not appear (after " + took() + ")";
+    }
+    // Another case's stand-in may have pointed the library at its own device folder since.
+    ::setenv("VANTREL_MIDI_DIR", (folder_ / "devices").c_str(), 1);
+    library_ = std::make_unique<CPortBinding>();
+    if (!library_->Bind()) return "the port library did not bind (after " + took() + ")";
+    SelectLastDevice(*library_);
+    engine_ = std::make_unique<TransactionEngine>(*library_, clock_);
+    ScriptedUserInterface connecting;
+    UserInterface face = connecting.Interface();
+    connected_ = OpenConnection(*engine_, face);
+    if (connected_) return {};
+    std::string shown;
+    for (int number : connecting.MessageNumbers()) shown += " " + std::to_string(number);
+    return "opening the connection failed, message" + (shown.empty() ? std::string(" none") : shown) + " (after " +
+           took() + ")";
+  }
+
+  // Closes the connection and lets the library go; the stand-in keeps running.
+  void Disconnect() {
+    if (connected_) CloseConnection(*engine_);
+    connected_ = false;
+    engine_.reset();
+    library_.reset();
+  }
+
+  bool Connected() const { return connected_; }
+  TransactionEngine& Engine() { return *engine_; }
+  std::filesystem::path Card() const { return folder_ / "card"; }
+  std::filesystem::path LogPath() const { return folder_ / "instrument.log"; }
+
+  // Empties the card, read-only entries included.
+  void EmptyCard() {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Card())) {
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(Card())) std::filesystem::remove_all(entry.path());
+  }
+
+  // The lines of the instrument's log, from line `from` on.
+  std::vector<std::string> LogLines(std::size_t from = 0) const {
+    std::ifstream log(LogPath());
+    std::vector<std::string> lines;
+    std::size_t index = 0;
+    for (std::string line; std::getline(log, line); ++index) {
+      if (index >= from) lines.push_back(std::move(line));
+    }
+    return lines;
+  }
+
+ private:
+  TemporaryFolder folder_;
+  StandInProcess instrument_;
+  std::unique_ptr<CPortBinding> library_;
+  SystemClock clock_;
+  std::unique_ptr<TransactionEngine> engine_;
+  bool connected_ = false;
+};
+
+// One case's card: emptied at the start, with a user interface of its own.
+class ControlCardFixture {
+ public:
+  explicit ControlCardFixture(ControlInstrument& instrument)
+      : instrument_(instrument), face_(ui_.Interface()) {
+    instrument_.EmptyCard();
+    logMark_ = instrument_.LogLines().size();
+  }
   ControlCardFixture(const ControlCardFixture&) = delete;
   ControlCardFixture& operator=(const ControlCardFixture&) = delete;
 
-  static bool Available() { return StandInProcess::Available(); }
+  static bool Available() { return ControlInstrument::Available(); }
 
   // A card path below the root, backslashes or slashes: "SONGS\\OLD".
   void MakeFolder(const std::string& path) { std::filesystem::create_directories(HostPath(path)); }
@@ -56,50 +149,26 @@ class ControlCardFixture {
     for (char& c : path) {
       if (c == '\\') c = '/';
     }
-    return folder_ / "card" / path;
+    return instrument_.Card() / path;
   }
 
-  // Starts the instrument, binds the library and connects; false when any step fails.
-  bool Start() {
-    if (!instrument_.Start(folder_ / "devices", folder_ / "card", "Vantrel Control Test",
-                           {"--log", LogPath().string()})) {
-      return false;
-    }
-    library_ = std::make_unique<CPortBinding>();
-    if (!library_->Bind()) return false;
-    SelectLastDevice(*library_);
-    engine_ = std::make_unique<TransactionEngine>(*library_, clock_);
-    face_ = std::make_unique<UserInterface>(ui_.Interface());
-    connected_ = OpenConnection(*engine_, *face_);
-    return connected_;
-  }
-
-  void Stop() {
-    if (connected_) CloseConnection(*engine_);
-    connected_ = false;
-    engine_.reset();
-    library_.reset();
-    instrument_.Stop();
-  }
-
-  TransactionEngine& Engine() { return *engine_; }
+  TransactionEngine& Engine() { return instrument_.Engine(); }
   ScriptedUserInterface& Scripted() { return ui_; }
-  UserInterface& Interface() { return *face_; }
+  UserInterface& Interface() { return face_; }
 
   std::unique_ptr<gui::CControlDlg> Window(int width = 560, int height = 320, int treeWidth = 176) {
-    return std::make_unique<gui::CControlDlg>(*engine_, *face_, width, height, treeWidth);
+    return std::make_unique<gui::CControlDlg>(Engine(), face_, width, height, treeWidth);
   }
 
-  // How often the program has asked the card for the listing of `path` ("0:", "0:\\SONGS").
+  // How often this case has asked the card for the listing of `path` ("0:", "0:\\SONGS").
   int Listings(const std::string& path) const {
-    const auto request = protocol::BuildListFirstRequest(engine_->DeviceNumber(), path);
+    const auto request = protocol::BuildListFirstRequest(instrument_.Engine().DeviceNumber(), path);
     const QByteArray hex = QByteArray(reinterpret_cast<const char*>(request.data()),
                                       static_cast<qsizetype>(request.size()))
                                .toHex(' ')
                                .toUpper();
-    std::ifstream log(LogPath());
     int count = 0;
-    for (std::string line; std::getline(log, line);) {
+    for (const std::string& line : instrument_.LogLines(logMark_)) {
       const std::size_t in = line.find(" in ");
       if (in == std::string::npos) continue;
       if (QByteArray::fromStdString(line.substr(in + 4)).trimmed() == hex) ++count;
@@ -114,16 +183,10 @@ class ControlCardFixture {
   }
 
  private:
-  std::filesystem::path LogPath() const { return folder_ / "instrument.log"; }
-
-  TemporaryFolder folder_;
-  StandInProcess instrument_;
-  std::unique_ptr<CPortBinding> library_;
-  SystemClock clock_;
-  std::unique_ptr<TransactionEngine> engine_;
+  ControlInstrument& instrument_;
   ScriptedUserInterface ui_;
-  std::unique_ptr<UserInterface> face_;
-  bool connected_ = false;
+  UserInterface face_;
+  std::size_t logMark_ = 0;
 };
 
 }  // namespace vantrel::testing
