@@ -11,6 +11,10 @@
 
 #include <QString>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +37,56 @@
 #include "tests/support/TemporaryFolder.h"
 
 namespace vantrel::testing {
+
+// The stand-in instrument as a child process, started only once it accepts connections. Its
+// socket file appears when the socket is bound, a moment before it listens, and a connection
+// made in that moment is refused (the program then reports the device as in use). The stand-in
+// says "serving" once it listens; its output goes to a file, which is watched for that line.
+class ListeningStandIn {
+ public:
+  ListeningStandIn() = default;
+  ~ListeningStandIn() { Stop(); }
+  ListeningStandIn(const ListeningStandIn&) = delete;
+  ListeningStandIn& operator=(const ListeningStandIn&) = delete;
+
+  // Empty once it listens; else what went wrong.
+  std::string Start(const std::filesystem::path& deviceFolder, const std::filesystem::path& card,
+                    const std::string& name, const std::filesystem::path& output,
+                    const std::vector<std::string>& extra = {}) {
+    ::setenv("VANTREL_MIDI_DIR", deviceFolder.c_str(), 1);
+    std::vector<std::string> arguments{StandInProcess::Program().string(), "--card", card.string(), "--name", name};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      pid_ = -1;
+      return "the stand-in instrument could not be started";
+    }
+    if (!WaitForText(output, "serving", 10000)) {
+      return "the stand-in instrument did not start listening within 10 s";
+    }
+    return {};
+  }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+  bool Running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
 
 // The stand-in and the connection to it, shared by the cases of a test file.
 class ControlInstrument {
@@ -60,9 +114,10 @@ class ControlInstrument {
       return std::to_string(std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - started).count()) +
              " ms";
     };
-    if (instrument_.Pid() <= 0 &&
-        !instrument_.Start(folder_ / "devices", Card(), "Vantrel Control Test", {"--log", LogPath().string()})) {
-      return "the stand-in instrument's device did not appear (after " + took() + ")";
+    if (!instrument_.Running()) {
+      const std::string failed = instrument_.Start(folder_ / "devices", Card(), "Vantrel Control Test",
+                                                   folder_ / "instrument.out", {"--log", LogPath().string()});
+      if (!failed.empty()) return failed + " (after " + took() + ")";
     }
     // Another case's stand-in may have pointed the library at its own device folder since.
     ::setenv("VANTREL_MIDI_DIR", (folder_ / "devices").c_str(), 1);
@@ -74,10 +129,13 @@ class ControlInstrument {
     UserInterface face = connecting.Interface();
     connected_ = OpenConnection(*engine_, face);
     if (connected_) return {};
-    std::string shown;
-    for (int number : connecting.MessageNumbers()) shown += " " + std::to_string(number);
-    return "opening the connection failed, message" + (shown.empty() ? std::string(" none") : shown) + " (after " +
-           took() + ")";
+    std::string step = "connecting was stopped";
+    for (int number : connecting.MessageNumbers()) {
+      if (number == kMessageDeviceInUse) step = "a port of the library did not open";
+      if (number == kMessageNoInstrument) step = "no instrument answered the probe";
+      if (number == kMessageNoRemoteMode) step = "the instrument did not confirm remote mode";
+    }
+    return "connecting failed: " + step + " (after " + took() + ")";
   }
 
   // Closes the connection and lets the library go; the stand-in keeps running.
@@ -115,7 +173,7 @@ class ControlInstrument {
 
  private:
   TemporaryFolder folder_;
-  StandInProcess instrument_;
+  ListeningStandIn instrument_;
   std::unique_ptr<CPortBinding> library_;
   SystemClock clock_;
   std::unique_ptr<TransactionEngine> engine_;

@@ -504,10 +504,12 @@ class ControlWindowIntegrationTest : public QObject {
     // The program binds the library and connects by itself: the shared connection makes way.
     instrument->Disconnect();
     testing::TemporaryFolder config;
-    testing::StandInProcess instrument;
+    testing::ListeningStandIn instrument;
     std::filesystem::create_directories(config / "card/SONGS");
     std::filesystem::create_directories(config / "devices");
-    QVERIFY(instrument.Start(config / "devices", config / "card", "Vantrel Command Test"));
+    const std::string failed =
+        instrument.Start(config / "devices", config / "card", "Vantrel Command Test", config / "instrument.out");
+    QVERIFY2(failed.empty(), failed.c_str());
     AppEnvironment env = AppEnvironment::ForProgram();
     env.iniPath = (config / "Vantrel.ini").string();
     env.storePath = (config / "Vantrel.conf").string();
