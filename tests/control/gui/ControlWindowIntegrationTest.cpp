@@ -461,6 +461,8 @@ class ControlWindowIntegrationTest : public QObject {
       QTest::keyClick(edit, Qt::Key_Delete);
       // Even a Delete the pane itself sees leaves the name being typed alone.
       QTest::keyClick(pane, Qt::Key_Delete);
+      // An edit ends through posted events: hand them on before looking.
+      for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents();
       QVERIFY(window->Editor().Editing());
       QCOMPARE(window->Editor().NameEdit()->text(), editText);
     } else {
