@@ -108,6 +108,8 @@ class ControlInstrument {
   // which step failed, what it reported and how long it took.
   std::string Connect() {
     if (connected_) return {};
+    engine_.reset();  // what a failed attempt left
+    library_.reset();
     using Ms = std::chrono::milliseconds;
     const auto started = std::chrono::steady_clock::now();
     auto took = [&] {
