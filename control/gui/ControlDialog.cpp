@@ -99,6 +99,10 @@ bool CCardTreeCtrl::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
   return false;
 }
 
+void CCardTreeCtrl::keyPressEvent(QKeyEvent* event) {
+  if (!owner_.DeleteKey(event)) QTreeWidget::keyPressEvent(event);
+}
+
 void CCardTreeCtrl::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::RightButton) {
     QTreeWidget::mousePressEvent(event);
@@ -138,6 +142,10 @@ bool CCardListCtrl::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
   if (index.isValid() && (editTriggers() & trigger) != 0) owner_.BeginListEdit(itemFromIndex(index));
   (void)event;
   return false;
+}
+
+void CCardListCtrl::keyPressEvent(QKeyEvent* event) {
+  if (!owner_.DeleteKey(event)) QListWidget::keyPressEvent(event);
 }
 
 void CCardListCtrl::focusInEvent(QFocusEvent* event) {
@@ -442,6 +450,15 @@ void CControlDlg::SetEditButtonsEnabled(bool enabled) {
 }
 
 void CControlDlg::SetDeleteEnabled(bool enabled) { deleteAction_->setEnabled(enabled); }
+
+bool CControlDlg::DeleteKey(QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (event->key() != Qt::Key_Delete || modifiers != Qt::NoModifier || editor_.Editing()) return false;
+  // A disabled action ignores the trigger, as its button ignores a click.
+  deleteAction_->trigger();
+  event->accept();
+  return true;
+}
 
 void CControlDlg::OnTreeSelectionChanged() {
   QTreeWidgetItem* item = tree_->currentItem();

@@ -56,7 +56,7 @@ void SetItemNode(QListWidgetItem* item, NameTreeNode* node);
 
 // The folder tree, 1013. A right-button press over an item selects (and so opens) it, and no
 // menu appears; a request to edit an item's label goes to the window instead of the view's
-// own editor.
+// own editor. The Delete key is the tool bar's Delete.
 class CCardTreeCtrl : public QTreeWidget {
   Q_OBJECT
 
@@ -65,6 +65,7 @@ class CCardTreeCtrl : public QTreeWidget {
 
  protected:
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
 
@@ -72,7 +73,8 @@ class CCardTreeCtrl : public QTreeWidget {
   CControlDlg& owner_;
 };
 
-// The open folder's entries, 1014, in list mode. A request to edit a label goes to the window.
+// The open folder's entries, 1014, in list mode. A request to edit a label goes to the window;
+// the Delete key is the tool bar's Delete.
 class CCardListCtrl : public QListWidget {
   Q_OBJECT
 
@@ -81,6 +83,7 @@ class CCardListCtrl : public QListWidget {
 
  protected:
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
 
  private:
@@ -144,6 +147,9 @@ class CControlDlg : public QDialog, public ControlPanes {
   void BeginListEdit(QListWidgetItem* item);
   void TreeFocused();
   void ListFocused();
+  // The Delete key in a pane: command 1106 when its button is enabled, and never while a name
+  // is typed (the key then belongs to the edit). False when the key was left to the pane.
+  bool DeleteKey(QKeyEvent* event);
 
   // Esc and the close box: the sizes are kept, an open edit is dropped.
   void reject() override;

@@ -1,14 +1,22 @@
 #pragma once
 // A card for the Control window's tests: a host folder served by the stand-in instrument over
-// a virtual MIDI device of its own, the real port library bound, an engine connected to the
-// instrument (remote mode on) and a scripted user interface. Make the card's folders and files
-// first, then Start; the window is made on top with Window().
+// a virtual MIDI device of its own, the real port library bound and an engine connected to the
+// instrument (remote mode on). Connecting takes the instrument's settling time, so a test file
+// makes one ControlInstrument in initTestCase and each case a ControlCardFixture over it: the
+// stand-in reads its card folder afresh at every request, and the fixture empties the folder.
+// Make the card's folders and files first; the window is made on top with Window().
 //
 // The instrument's log counts the listings the program asked for, so a test can tell whether
-// a folder was listed again.
+// a folder was listed again; a fixture counts only what was asked since it was made.
 
 #include <QString>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,17 +38,162 @@
 
 namespace vantrel::testing {
 
-class ControlCardFixture {
+// The stand-in instrument as a child process, started only once it accepts connections. Its
+// socket file appears when the socket is bound, a moment before it listens, and a connection
+// made in that moment is refused (the program then reports the device as in use). The stand-in
+// says "serving" once it listens; its output goes to a file, which is watched for that line.
+class ListeningStandIn {
  public:
-  ControlCardFixture() {
+  ListeningStandIn() = default;
+  ~ListeningStandIn() { Stop(); }
+  ListeningStandIn(const ListeningStandIn&) = delete;
+  ListeningStandIn& operator=(const ListeningStandIn&) = delete;
+
+  // Empty once it listens; else what went wrong.
+  std::string Start(const std::filesystem::path& deviceFolder, const std::filesystem::path& card,
+                    const std::string& name, const std::filesystem::path& output,
+                    const std::vector<std::string>& extra = {}) {
+    ::setenv("VANTREL_MIDI_DIR", deviceFolder.c_str(), 1);
+    std::vector<std::string> arguments{StandInProcess::Program().string(), "--card", card.string(), "--name", name};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      pid_ = -1;
+      return "the stand-in instrument could not be started";
+    }
+    if (!WaitForText(output, "serving", 10000)) {
+      return "the stand-in instrument did not start listening within 10 s";
+    }
+    return {};
+  }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+  bool Running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The stand-in and the connection to it, shared by the cases of a test file.
+class ControlInstrument {
+ public:
+  ControlInstrument() {
     std::filesystem::create_directories(folder_ / "card");
     std::filesystem::create_directories(folder_ / "devices");
   }
-  ~ControlCardFixture() { Stop(); }
+  ~ControlInstrument() {
+    Disconnect();
+    instrument_.Stop();
+  }
+  ControlInstrument(const ControlInstrument&) = delete;
+  ControlInstrument& operator=(const ControlInstrument&) = delete;
+
+  static bool Available() { return StandInProcess::Available(); }
+
+  // Starts the stand-in (once), binds the library and connects. Empty when connected, else
+  // which step failed, what it reported and how long it took.
+  std::string Connect() {
+    if (connected_) return {};
+    engine_.reset();  // what a failed attempt left
+    library_.reset();
+    using Ms = std::chrono::milliseconds;
+    const auto started = std::chrono::steady_clock::now();
+    auto took = [&] {
+      return std::to_string(std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - started).count()) +
+             " ms";
+    };
+    if (!instrument_.Running()) {
+      const std::string failed = instrument_.Start(folder_ / "devices", Card(), "Vantrel Control Test",
+                                                   folder_ / "instrument.out", {"--log", LogPath().string()});
+      if (!failed.empty()) return failed + " (after " + took() + ")";
+    }
+    // Another case's stand-in may have pointed the library at its own device folder since.
+    ::setenv("VANTREL_MIDI_DIR", (folder_ / "devices").c_str(), 1);
+    library_ = std::make_unique<CPortBinding>();
+    if (!library_->Bind()) return "the port library did not bind (after " + took() + ")";
+    SelectLastDevice(*library_);
+    engine_ = std::make_unique<TransactionEngine>(*library_, clock_);
+    ScriptedUserInterface connecting;
+    UserInterface face = connecting.Interface();
+    connected_ = OpenConnection(*engine_, face);
+    if (connected_) return {};
+    std::string step = "connecting was stopped";
+    for (int number : connecting.MessageNumbers()) {
+      if (number == kMessageDeviceInUse) step = "a port of the library did not open";
+      if (number == kMessageNoInstrument) step = "no instrument answered the probe";
+      if (number == kMessageNoRemoteMode) step = "the instrument did not confirm remote mode";
+    }
+    return "connecting failed: " + step + " (after " + took() + ")";
+  }
+
+  // Closes the connection and lets the library go; the stand-in keeps running.
+  void Disconnect() {
+    if (connected_) CloseConnection(*engine_);
+    connected_ = false;
+    engine_.reset();
+    library_.reset();
+  }
+
+  bool Connected() const { return connected_; }
+  TransactionEngine& Engine() { return *engine_; }
+  std::filesystem::path Card() const { return folder_ / "card"; }
+  std::filesystem::path LogPath() const { return folder_ / "instrument.log"; }
+
+  // Empties the card, read-only entries included.
+  void EmptyCard() {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Card())) {
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(Card())) std::filesystem::remove_all(entry.path());
+  }
+
+  // The lines of the instrument's log, from line `from` on.
+  std::vector<std::string> LogLines(std::size_t from = 0) const {
+    std::ifstream log(LogPath());
+    std::vector<std::string> lines;
+    std::size_t index = 0;
+    for (std::string line; std::getline(log, line); ++index) {
+      if (index >= from) lines.push_back(std::move(line));
+    }
+    return lines;
+  }
+
+ private:
+  TemporaryFolder folder_;
+  ListeningStandIn instrument_;
+  std::unique_ptr<CPortBinding> library_;
+  SystemClock clock_;
+  std::unique_ptr<TransactionEngine> engine_;
+  bool connected_ = false;
+};
+
+// One case's card: emptied at the start, with a user interface of its own.
+class ControlCardFixture {
+ public:
+  explicit ControlCardFixture(ControlInstrument& instrument)
+      : instrument_(instrument), face_(ui_.Interface()) {
+    instrument_.EmptyCard();
+    logMark_ = instrument_.LogLines().size();
+  }
   ControlCardFixture(const ControlCardFixture&) = delete;
   ControlCardFixture& operator=(const ControlCardFixture&) = delete;
 
-  static bool Available() { return StandInProcess::Available(); }
+  static bool Available() { return ControlInstrument::Available(); }
 
   // A card path below the root, backslashes or slashes: "SONGS\\OLD".
   void MakeFolder(const std::string& path) { std::filesystem::create_directories(HostPath(path)); }
@@ -56,50 +209,26 @@ class ControlCardFixture {
     for (char& c : path) {
       if (c == '\\') c = '/';
     }
-    return folder_ / "card" / path;
+    return instrument_.Card() / path;
   }
 
-  // Starts the instrument, binds the library and connects; false when any step fails.
-  bool Start() {
-    if (!instrument_.Start(folder_ / "devices", folder_ / "card", "Vantrel Control Test",
-                           {"--log", LogPath().string()})) {
-      return false;
-    }
-    library_ = std::make_unique<CPortBinding>();
-    if (!library_->Bind()) return false;
-    SelectLastDevice(*library_);
-    engine_ = std::make_unique<TransactionEngine>(*library_, clock_);
-    face_ = std::make_unique<UserInterface>(ui_.Interface());
-    connected_ = OpenConnection(*engine_, *face_);
-    return connected_;
-  }
-
-  void Stop() {
-    if (connected_) CloseConnection(*engine_);
-    connected_ = false;
-    engine_.reset();
-    library_.reset();
-    instrument_.Stop();
-  }
-
-  TransactionEngine& Engine() { return *engine_; }
+  TransactionEngine& Engine() { return instrument_.Engine(); }
   ScriptedUserInterface& Scripted() { return ui_; }
-  UserInterface& Interface() { return *face_; }
+  UserInterface& Interface() { return face_; }
 
   std::unique_ptr<gui::CControlDlg> Window(int width = 560, int height = 320, int treeWidth = 176) {
-    return std::make_unique<gui::CControlDlg>(*engine_, *face_, width, height, treeWidth);
+    return std::make_unique<gui::CControlDlg>(Engine(), face_, width, height, treeWidth);
   }
 
-  // How often the program has asked the card for the listing of `path` ("0:", "0:\\SONGS").
+  // How often this case has asked the card for the listing of `path` ("0:", "0:\\SONGS").
   int Listings(const std::string& path) const {
-    const auto request = protocol::BuildListFirstRequest(engine_->DeviceNumber(), path);
+    const auto request = protocol::BuildListFirstRequest(instrument_.Engine().DeviceNumber(), path);
     const QByteArray hex = QByteArray(reinterpret_cast<const char*>(request.data()),
                                       static_cast<qsizetype>(request.size()))
                                .toHex(' ')
                                .toUpper();
-    std::ifstream log(LogPath());
     int count = 0;
-    for (std::string line; std::getline(log, line);) {
+    for (const std::string& line : instrument_.LogLines(logMark_)) {
       const std::size_t in = line.find(" in ");
       if (in == std::string::npos) continue;
       if (QByteArray::fromStdString(line.substr(in + 4)).trimmed() == hex) ++count;
@@ -114,16 +243,10 @@ class ControlCardFixture {
   }
 
  private:
-  std::filesystem::path LogPath() const { return folder_ / "instrument.log"; }
-
-  TemporaryFolder folder_;
-  StandInProcess instrument_;
-  std::unique_ptr<CPortBinding> library_;
-  SystemClock clock_;
-  std::unique_ptr<TransactionEngine> engine_;
+  ControlInstrument& instrument_;
   ScriptedUserInterface ui_;
-  std::unique_ptr<UserInterface> face_;
-  bool connected_ = false;
+  UserInterface face_;
+  std::size_t logMark_ = 0;
 };
 
 }  // namespace vantrel::testing

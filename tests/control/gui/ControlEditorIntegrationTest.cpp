@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ControlCardFixture;
+using testing::ControlInstrument;
 
 // What the card holds: "A.MID", "SONGS/", "SONGS/X.MID", in order.
 QStringList CardEntries(ControlCardFixture& card) {
@@ -91,10 +92,22 @@ enum Command { kDelete = 1106, kNewFolderCommand = 1102 };
 class ControlEditorIntegrationTest : public QObject {
   Q_OBJECT
 
+ private:
+  std::unique_ptr<ControlInstrument> instrument;
+
  private slots:
-  void initTestCase() { SetLanguage(kLanguageEnglish); }
-  void init() {
+  void initTestCase() {
     if (!ControlCardFixture::Available()) QSKIP("the stand-in or the port library is not built");
+    SetLanguage(kLanguageEnglish);
+    instrument = std::make_unique<ControlInstrument>();
+    const std::string failed = instrument->Connect();
+    QVERIFY2(failed.empty(), failed.c_str());
+  }
+  void cleanupTestCase() { instrument.reset(); }
+  void init() {
+    // A case that needed the library to itself left the connection closed.
+    const std::string failed = instrument->Connect();
+    QVERIFY2(failed.empty(), failed.c_str());
     ControlCardFixture::ForgetRun();
   }
 
@@ -147,11 +160,10 @@ class ControlEditorIntegrationTest : public QObject {
     QFETCH(QStringList, tree);
     QFETCH(QString, openEdit);
 
-    ControlCardFixture fixture;
+    ControlCardFixture fixture(*instrument);
     fixture.MakeFolder("SONGS");
     fixture.MakeFile("A.MID");
     fixture.MakeFile("B.MID");
-    QVERIFY(fixture.Start());
     auto window = fixture.Window();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -219,9 +231,8 @@ class ControlEditorIntegrationTest : public QObject {
 
   // A folder made in a folder whose branch was never expanded appears once, on expansion.
   void newFolderUnderABranchNotYetExpanded() {
-    ControlCardFixture fixture;
+    ControlCardFixture fixture(*instrument);
     fixture.MakeFolder("SONGS\\OLD");
-    QVERIFY(fixture.Start());
     auto window = fixture.Window();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -245,10 +256,9 @@ class ControlEditorIntegrationTest : public QObject {
 
   // Deleting the last subfolder from the tree closes its parent's branch and removes its "+".
   void deletingTheLastSubfolderClosesTheBranch() {
-    ControlCardFixture fixture;
+    ControlCardFixture fixture(*instrument);
     fixture.MakeFolder("SONGS\\OLD");
     fixture.MakeFile("SONGS\\X.MID");
-    QVERIFY(fixture.Start());
     auto window = fixture.Window();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -270,10 +280,9 @@ class ControlEditorIntegrationTest : public QObject {
 
   // Renaming through the keys: F2, typing, Enter; a rejected name comes back; Esc keeps the old.
   void renameWithTheKeys() {
-    ControlCardFixture fixture;
+    ControlCardFixture fixture(*instrument);
     fixture.MakeFolder("SONGS");
     fixture.MakeFile("SONGS\\X.MID", 16, true);
-    QVERIFY(fixture.Start());
     auto window = fixture.Window();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));

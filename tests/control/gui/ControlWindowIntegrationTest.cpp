@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QToolBar>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,7 @@ namespace vantrel::gui {
 namespace {
 
 using testing::ControlCardFixture;
+using testing::ControlInstrument;
 
 QStringList ChildTexts(const QTreeWidgetItem* item) {
   QStringList texts;
@@ -62,16 +64,27 @@ void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton bu
 class ControlWindowIntegrationTest : public QObject {
   Q_OBJECT
 
+ private:
+  std::unique_ptr<ControlInstrument> instrument;
+
  private slots:
-  void initTestCase() { SetLanguage(kLanguageEnglish); }
-  void init() {
+  void initTestCase() {
     if (!ControlCardFixture::Available()) QSKIP("the stand-in or the port library is not built");
+    SetLanguage(kLanguageEnglish);
+    instrument = std::make_unique<ControlInstrument>();
+    const std::string failed = instrument->Connect();
+    QVERIFY2(failed.empty(), failed.c_str());
+  }
+  void cleanupTestCase() { instrument.reset(); }
+  void init() {
+    // A case that needed the library to itself left the connection closed.
+    const std::string failed = instrument->Connect();
+    QVERIFY2(failed.empty(), failed.c_str());
     ControlCardFixture::ForgetRun();
   }
 
   void anEmptyCardShowsTheCardAloneAndAnEmptyList() {
-    ControlCardFixture card;
-    QVERIFY(card.Start());
+    ControlCardFixture card(*instrument);
     auto window = card.Window();
     QCOMPARE(window->Tree()->topLevelItemCount(), 1);
     QTreeWidgetItem* root = window->Tree()->topLevelItem(0);
@@ -83,10 +96,9 @@ class ControlWindowIntegrationTest : public QObject {
   }
 
   void aRootOfFilesOnlyIsExpandedWithoutChildren() {
-    ControlCardFixture card;
+    ControlCardFixture card(*instrument);
     card.MakeFile("SONG.MID");
     card.MakeFile("ABC.TXT");
-    QVERIFY(card.Start());
     auto window = card.Window();
     QTreeWidgetItem* root = window->Tree()->topLevelItem(0);
     QVERIFY(root->isExpanded());
@@ -99,14 +111,13 @@ class ControlWindowIntegrationTest : public QObject {
   // "+" exactly on folders with subfolders; a first expansion lists each subfolder once, and
   // later collapses and expansions list nothing; Refresh lists anew and keeps what was open.
   void foldersAreListedOnceAndShowAPlusWhereTheyHoldFolders() {
-    ControlCardFixture card;
+    ControlCardFixture card(*instrument);
     card.MakeFolder("SONGS\\OLD\\DEEP");
     card.MakeFolder("SONGS\\NEW");
     card.MakeFile("SONGS\\A.MID");
     card.MakeFile("STYLES\\POP.STY");
     card.MakeFolder("EMPTY");
     card.MakeFile("README.TXT");
-    QVERIFY(card.Start());
     auto window = card.Window();
     QTreeWidgetItem* root = window->Tree()->topLevelItem(0);
     QCOMPARE(ChildTexts(root), (QStringList{"EMPTY", "SONGS", "STYLES"}));
@@ -148,12 +159,11 @@ class ControlWindowIntegrationTest : public QObject {
   // Opening a folder from the list selects its tree item along the path; selecting a tree item
   // (also with the right button) shows its folder with the first entry selected.
   void theTwoPanesFollowEachOther() {
-    ControlCardFixture card;
+    ControlCardFixture card(*instrument);
     card.MakeFolder("SONGS\\OLD");
     card.MakeFile("SONGS\\OLD\\X.MID");
     card.MakeFile("SONGS\\OLD\\Y.MID");
     card.MakeFolder("STYLES");
-    QVERIFY(card.Start());
     auto window = card.Window();
     window->show();
     QTreeWidgetItem* root = window->Tree()->topLevelItem(0);
@@ -197,11 +207,10 @@ class ControlWindowIntegrationTest : public QObject {
   }
 
   void cardNamesWithEveryPunctuationMarkAreShownAsTheyAre() {
-    ControlCardFixture card;
+    ControlCardFixture card(*instrument);
     card.MakeFolder("$&#%'()-\\@_^{}~!");
     card.MakeFile("$&#%'()-\\@_^{}~!\\!~{}^_@.-)(");
     card.MakeFile("A'B&C.$#%");
-    QVERIFY(card.Start());
     auto window = card.Window();
     QTreeWidgetItem* root = window->Tree()->topLevelItem(0);
     QCOMPARE(ChildTexts(root), QStringList{"$&#%'()-"});
@@ -217,10 +226,9 @@ class ControlWindowIntegrationTest : public QObject {
   // Within one program run the window reopens with the same folders expanded and the same
   // folder open; a new run starts at the card root with only the root expanded.
   void aReopenedWindowRemembersTheRun() {
-    ControlCardFixture card;
+    ControlCardFixture card(*instrument);
     card.MakeFolder("SONGS\\OLD\\DEEP");
     card.MakeFolder("STYLES\\POP");
-    QVERIFY(card.Start());
     {
       auto window = card.Window();
       QTreeWidgetItem* root = window->Tree()->topLevelItem(0);
@@ -251,9 +259,8 @@ class ControlWindowIntegrationTest : public QObject {
   }
 
   void aFolderGoneSinceLastTimeOpensTheRoot() {
-    ControlCardFixture card;
+    ControlCardFixture card(*instrument);
     card.MakeFolder("SONGS");
-    QVERIFY(card.Start());
     lastCardFolder = "0:\\GONE";
     auto window = card.Window();
     QCOMPARE(OpenPath(*window), QStringLiteral("0:"));
@@ -263,9 +270,8 @@ class ControlWindowIntegrationTest : public QObject {
   // Panes by the layout table, the window narrower than the tree pulls the splitter left, and
   // the drag line's bounds.
   void theSplitterKeepsItsBounds() {
-    ControlCardFixture card;
+    ControlCardFixture card(*instrument);
     card.MakeFolder("SONGS");
-    QVERIFY(card.Start());
     auto window = card.Window(560, 320, 176);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -318,10 +324,9 @@ class ControlWindowIntegrationTest : public QObject {
 
   // Enter expands in the tree and opens a folder in the list; it never closes the window.
   void enterNeverClosesTheWindow() {
-    ControlCardFixture card;
+    ControlCardFixture card(*instrument);
     card.MakeFolder("SONGS\\OLD");
     card.MakeFile("SONG.MID");
-    QVERIFY(card.Start());
     auto window = card.Window();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -359,10 +364,9 @@ class ControlWindowIntegrationTest : public QObject {
   // F2 in either pane opens the program's own name edit, never the view's editor, and an edit
   // disables New Folder and Refresh; closing the window drops the edit.
   void labelEditsGoToTheProgramsNameEdit() {
-    ControlCardFixture card;
+    ControlCardFixture card(*instrument);
     card.MakeFolder("SONGS");
     card.MakeFile("SONG.MID");
-    QVERIFY(card.Start());
     auto window = card.Window();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -388,9 +392,101 @@ class ControlWindowIntegrationTest : public QObject {
     QVERIFY(!window->Editor().Editing());
   }
 
+  // The Delete key in a pane is the tool bar's Delete; while a name is typed it is the edit's.
+  void theDeleteKeyDeletesLikeTheButton_data() {
+    QTest::addColumn<bool>("inTree");
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<bool>("naming");  // F2 first: the key goes to the name edit
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QList<int>>("messages");
+    QTest::addColumn<QString>("editText");
+
+    const QStringList all{"A.MID", "B.MID", "OLD/", "SONGS/", "SONGS/X.MID"};
+    QTest::newRow("tree folder") << true << QStringList{"OLD"} << false
+                                 << QStringList{"A.MID", "B.MID", "SONGS/", "SONGS/X.MID"} << QList<int>{} << "";
+    QTest::newRow("tree folder not empty")
+        << true << QStringList{"SONGS"} << false << all << QList<int>{27} << "";
+    QTest::newRow("tree card item") << true << QStringList{"Card"} << false << all << QList<int>{} << "";
+    QTest::newRow("list file") << false << QStringList{"A.MID"} << false
+                               << QStringList{"B.MID", "OLD/", "SONGS/", "SONGS/X.MID"} << QList<int>{28} << "";
+    QTest::newRow("list two files") << false << QStringList{"A.MID", "B.MID"} << false
+                                    << QStringList{"OLD/", "SONGS/", "SONGS/X.MID"} << QList<int>{31} << "";
+    QTest::newRow("list name edit") << false << QStringList{"A.MID"} << true << all << QList<int>{} << ".MID";
+    QTest::newRow("tree name edit") << true << QStringList{"SONGS"} << true << all << QList<int>{} << "ONGS";
+  }
+
+  void theDeleteKeyDeletesLikeTheButton() {
+    QFETCH(bool, inTree);
+    QFETCH(QStringList, selected);
+    QFETCH(bool, naming);
+    QFETCH(QStringList, left);
+    QFETCH(QList<int>, messages);
+    QFETCH(QString, editText);
+
+    ControlCardFixture card(*instrument);
+    card.MakeFile("A.MID");
+    card.MakeFile("B.MID");
+    card.MakeFolder("OLD");
+    card.MakeFile("SONGS\\X.MID");
+    auto window = card.Window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+    QWidget* pane = nullptr;
+    if (inTree) {
+      pane = window->Tree();
+      pane->setFocus();
+      const auto found = window->Tree()->findItems(selected.front(), Qt::MatchExactly | Qt::MatchRecursive);
+      QVERIFY(!found.isEmpty());
+      window->Tree()->setCurrentItem(found.front());
+    } else {
+      pane = window->List();
+      pane->setFocus();
+      window->List()->clearSelection();
+      for (const QString& name : selected) {
+        const auto found = window->List()->findItems(name, Qt::MatchExactly);
+        QVERIFY(!found.isEmpty());
+        window->List()->setCurrentItem(found.front(), QItemSelectionModel::Select);
+      }
+    }
+    QVERIFY(pane->hasFocus());
+    if (naming) {
+      QTest::keyClick(pane, Qt::Key_F2);
+      QVERIFY(window->Editor().Editing());
+      QWidget* edit = QApplication::focusWidget();
+      QCOMPARE(edit, static_cast<QWidget*>(window->Editor().NameEdit()));
+      QTest::keyClick(edit, Qt::Key_Home);
+      QTest::keyClick(edit, Qt::Key_Delete);
+      // Even a Delete the pane itself sees leaves the name being typed alone.
+      QTest::keyClick(pane, Qt::Key_Delete);
+      // An edit ends through posted events: hand them on before looking.
+      for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents();
+      QVERIFY(window->Editor().Editing());
+      QCOMPARE(window->Editor().NameEdit()->text(), editText);
+    } else {
+      QTest::keyClick(pane, Qt::Key_Delete);
+      QVERIFY(!window->Editor().Editing());
+    }
+
+    QStringList entries;
+    const std::filesystem::path root = card.HostPath("");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      QString name = QString::fromStdString(std::filesystem::relative(entry.path(), root).generic_string());
+      if (entry.is_directory()) name += QLatin1Char('/');
+      entries << name;
+    }
+    entries.sort();
+    QCOMPARE(entries, left);
+    QList<int> shown;
+    for (int number : card.Scripted().MessageNumbers()) shown << number;
+    QCOMPARE(shown, messages);
+    window->reject();
+  }
+
   void everyControlHasItsIdAndAName() {
-    ControlCardFixture card;
-    QVERIFY(card.Start());
+    ControlCardFixture card(*instrument);
     auto window = card.Window();
     for (const char* id : {"1013", "1014", "1015", "1016", "1048", "1100", "1102", "1106", "1107"}) {
       auto* widget = window->findChild<QWidget*>(id);
@@ -407,12 +503,15 @@ class ControlWindowIntegrationTest : public QObject {
   // The Control command: the connection around the window, the window at the stored size, and
   // the size and splitter at close back in the settings.
   void theControlCommandKeepsTheSizesInTheSettings() {
-    // The program binds the library and connects by itself.
+    // The program binds the library and connects by itself: the shared connection makes way.
+    instrument->Disconnect();
     testing::TemporaryFolder config;
-    testing::StandInProcess instrument;
+    testing::ListeningStandIn instrument;
     std::filesystem::create_directories(config / "card/SONGS");
     std::filesystem::create_directories(config / "devices");
-    QVERIFY(instrument.Start(config / "devices", config / "card", "Vantrel Command Test"));
+    const std::string failed =
+        instrument.Start(config / "devices", config / "card", "Vantrel Command Test", config / "instrument.out");
+    QVERIFY2(failed.empty(), failed.c_str());
     AppEnvironment env = AppEnvironment::ForProgram();
     env.iniPath = (config / "Vantrel.ini").string();
     env.storePath = (config / "Vantrel.conf").string();
