@@ -72,8 +72,12 @@ std::unique_ptr<InstrumentServer> InstrumentServer::Create(InstrumentSession& se
                                                            std::string& error) {
   std::unique_ptr<InstrumentServer> server(new InstrumentServer(session, settings, clock, log));
   server->socketPath_ = settings.directory + "/" + settings.name + virtualmidi::kSocketSuffix;
+  // The socket is bound under a name no device listing matches, and appears under its own name
+  // only once it listens: whoever sees the device can connect at once.
+  const std::string bindingPath = server->socketPath_ + "~";
   sockaddr_un address{};
-  if (!FillAddress(server->socketPath_, address)) {
+  sockaddr_un bindingAddress{};
+  if (!FillAddress(server->socketPath_, address) || !FillAddress(bindingPath, bindingAddress)) {
     error = "the socket path \"" + server->socketPath_ + "\" is too long for a Unix socket";
     return nullptr;
   }
@@ -92,6 +96,8 @@ std::unique_ptr<InstrumentServer> InstrumentServer::Create(InstrumentSession& se
     }
     ::unlink(server->socketPath_.c_str());
   }
+  // Left by an instrument that ended while binding.
+  if (::lstat(bindingPath.c_str(), &existing) == 0 && S_ISSOCK(existing.st_mode)) ::unlink(bindingPath.c_str());
 
   int pipeEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -106,18 +112,28 @@ std::unique_ptr<InstrumentServer> InstrumentServer::Create(InstrumentSession& se
     error = SystemError("cannot create a socket");
     return nullptr;
   }
-  if (::bind(server->listener_.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    error = errno == EADDRINUSE
-                ? "the name \"" + settings.name + "\" is taken: " + server->socketPath_ + " exists"
-                : SystemError("cannot bind " + server->socketPath_);
+  if (::bind(server->listener_.Get(), reinterpret_cast<const sockaddr*>(&bindingAddress), sizeof bindingAddress) != 0) {
+    error = errno == EADDRINUSE ? "the name \"" + settings.name + "\" is taken: " + bindingPath + " exists"
+                                : SystemError("cannot bind " + bindingPath);
+    return nullptr;
+  }
+  if (::listen(server->listener_.Get(), 4) != 0) {
+    error = SystemError("cannot listen on " + bindingPath);
+    ::unlink(bindingPath.c_str());
+    return nullptr;
+  }
+  // A link, not a rename: an instrument of the same name that appeared meanwhile keeps its socket.
+  const bool published = ::link(bindingPath.c_str(), server->socketPath_.c_str()) == 0;
+  const int publishError = errno;
+  ::unlink(bindingPath.c_str());
+  if (!published) {
+    errno = publishError;
+    error = publishError == EEXIST ? "the name \"" + settings.name + "\" is taken: " + server->socketPath_ + " exists"
+                                   : SystemError("cannot publish " + server->socketPath_);
     return nullptr;
   }
   struct stat bound {};
   if (::stat(server->socketPath_.c_str(), &bound) == 0) server->socketInode_ = bound.st_ino;
-  if (::listen(server->listener_.Get(), 4) != 0) {
-    error = SystemError("cannot listen on " + server->socketPath_);
-    return nullptr;
-  }
   return server;
 }
 

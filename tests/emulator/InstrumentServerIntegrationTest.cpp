@@ -162,17 +162,19 @@ TEST(InstrumentServerIntegration, RefusesATakenNameAndReplacesAStaleSocket) {
     EXPECT_FALSE(second.Started());
     EXPECT_NE(second.error.find("taken"), std::string::npos) << second.error;
   }
-  // A socket file whose instrument died without removing it.
-  {
+  // Socket files whose instrument died without removing them: one published, one still being
+  // bound under its private name.
+  for (const char* name : {"Test Keys.midi", "Test Keys.midi~"}) {
     UniqueFd dead(::socket(AF_UNIX, SOCK_STREAM, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (devices.Path() / "Test Keys.midi").c_str());
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (devices.Path() / name).c_str());
     ASSERT_EQ(::bind(dead.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   }
   ServerOnAThread revived(devices.Path().string());
   EXPECT_TRUE(revived.Started()) << revived.error;
   EXPECT_TRUE(Client(revived.SocketPath()).Connected());
+  EXPECT_FALSE(devices.Exists("Test Keys.midi~"));
 }
 
 TEST(InstrumentServerIntegration, BaudPacingTakesTheTimeOfACable) {
