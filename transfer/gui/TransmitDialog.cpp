@@ -153,6 +153,9 @@ class CTransmitDlg::ComputerPaneDialog final : public QFileDialog {
     setOption(QFileDialog::DontUseNativeDialog, true);
     setOption(QFileDialog::HideNameFilterDetails, true);
     setSizeGripEnabled(false);
+    // Names alone, in columns, as an open-file panel starts; the Details view is a click away and
+    // would cut its four columns short at this width.
+    setViewMode(QFileDialog::List);
     if (auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) buttons->hide();
     if (auto* edit = NameEdit()) edit->installEventFilter(this);
   }
