@@ -11,12 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace vantrel {
+#include "shell/MessageNumbers.h"
 
-// The numbered messages the card pane shows.
-inline constexpr int kMessageNameTaken = 7;          // "The name is already used. ..."
-inline constexpr int kMessageBadFolderName = 9;      // "Specify up to 8 letters for the folder name."
-inline constexpr int kMessageFolderNotCreated = 12;  // "Failed to create "%s". ..." with the name
+namespace vantrel {
 
 // Whether the card file `name` matches the file-type `pattern` ("*.mid", "*.m?d", "*.*"). A
 // pattern without "." matches every name. The pattern's extension (after its first ".") is held

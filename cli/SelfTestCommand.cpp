@@ -2,14 +2,9 @@
 
 #include "cli/Commands.h"
 #include "cli/card/LinkSelfTest.h"
+#include "shell/MessageNumbers.h"
 
 namespace vantrel::cli {
-
-namespace {
-
-constexpr int kMessagePortLibraryMissing = 32;
-
-}  // namespace
 
 int SelfTestCommand(std::span<const std::string_view> arguments, TerminalUserInterface& ui) {
   CPortBinding binding;

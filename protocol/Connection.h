@@ -4,15 +4,11 @@
 // User-interface thread only.
 
 #include "protocol/TransactionEngine.h"
+#include "shell/MessageNumbers.h"
 #include "shell/UserInterface.h"
 
 namespace vantrel {
 
-// Message numbers shown while connecting.
-inline constexpr int kMessageDeviceInUse = 1;
-inline constexpr int kMessageConfirmingConnections = 2;
-inline constexpr int kMessageNoInstrument = 3;
-inline constexpr int kMessageNoRemoteMode = 4;
 // The settling time of the ports after opening them and after starting input.
 inline constexpr std::uint32_t kPortSettleTime = 1000;
 

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "shell/MessageNumbers.h"
+
 namespace vantrel {
 
 namespace {
-
-constexpr int kMessageCannotOpen = 10;
-constexpr int kMessageDiskFull = 11;
-constexpr int kMessageConverted = 23;
-constexpr int kMessageConversionFailed = 24;
 
 int Percent(const CSmfConverter& converter) {
   const std::uint64_t total = converter.Total(CSmfConverter::kCountConvert);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "card/CardFolderTree.h"
+#include "shell/MessageNumbers.h"
 #include "transfer/TransferRun.h"
 
 namespace vantrel {
@@ -32,10 +33,6 @@ enum ReceiveResult : int {
   kReceiveWriteFailed = 4,  // a computer file could not be made; the worker has told the user
 };
 
-inline constexpr int kMessageDiskFull = 11;
-inline constexpr int kMessageReceived = 14;
-inline constexpr int kMessageReceiveCancelled = 15;
-inline constexpr int kMessageReceiveFailed = 16;
 // The string shown when a computer file cannot be made (its base id in the string table).
 inline constexpr int kStringCannotCreate = 1054;
 

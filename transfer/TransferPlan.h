@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/MessageNumbers.h"
 #include "shell/UserInterface.h"
 
 namespace vantrel {
@@ -31,9 +32,6 @@ enum class PlanOutcome {
   kNameUsed,     // something that is not a file has a file's name; message 7 has been shown
   kCancelled,    // Cancel in the replacement question
 };
-
-inline constexpr int kMessageNameUsed = 7;
-inline constexpr int kMessageOverwrite = 30;
 
 // Builds `plan` for the files named `names`, looking each up with `lookUp` (index → what is at
 // the destination). Asks message 30 with the name about every existing file until the user

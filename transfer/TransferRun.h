@@ -15,13 +15,12 @@
 #include <thread>
 
 #include "protocol/TransactionEngine.h"
+#include "shell/MessageNumbers.h"
 #include "shell/UserInterface.h"
 #include "transfer/ComputerFiles.h"
 #include "transfer/TransferPlan.h"
 
 namespace vantrel {
-
-inline constexpr int kMessageMemoryOverflow = 26;
 
 // How often the progress window is brought up to date and asked about Cancel.
 inline constexpr std::chrono::milliseconds kProgressTick{50};

@@ -66,7 +66,7 @@ std::vector<std::string> GatherTransmitPaths(const std::string& folder, std::str
     // Only the card's own names reach the card; this also keeps a name from reaching outside
     // the folder, since "/" is no card letter.
     if (!IsValidFileName(name)) {
-      messages.ShowMessage(kMessageBadFileName);
+      messages.ShowMessage(kMessageFileNameRule);
       return {};
     }
     paths.push_back(path);

@@ -7,16 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/MessageNumbers.h"
 #include "shell/UserInterface.h"
 
 namespace vantrel {
 
 // The longest file-name text read; a selection longer than this is cut there.
 inline constexpr std::size_t kLongestFileNameText = 26000;
-
-inline constexpr int kMessageSelectFile = 5;
-inline constexpr int kMessageCannotFind = 6;
-inline constexpr int kMessageBadFileName = 8;
 
 // The names in `text`, in order: blanks around each are dropped, a name in double quotes may
 // hold blanks, and empty names are left out.

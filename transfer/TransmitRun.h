@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "card/CardFolderTree.h"
+#include "shell/MessageNumbers.h"
 #include "transfer/TransferRun.h"
 
 namespace vantrel {
@@ -31,12 +32,6 @@ enum TransmitResult : int {
                            // sending failed (or was cancelled while moving)
   kTransmitCancelled = 3,  // the user cancelled between two files
 };
-
-inline constexpr int kMessageCannotOpen = 10;
-inline constexpr int kMessageCardFull = 12;
-inline constexpr int kMessageTransmitted = 18;
-inline constexpr int kMessageTransmitCancelled = 19;
-inline constexpr int kMessageTransmitFailed = 20;
 
 TransferReport TransmitRun(TransferContext& context, const TransmitBatch& batch);
 

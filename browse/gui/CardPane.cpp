@@ -450,10 +450,10 @@ void CCardPane::CommitNewFolder(const QString& text) {
   bool keep = false;
   switch (JudgeNewFolderName(name, operations_.FindNodeByPath(path) != nullptr)) {
     case NewFolderVerdict::kNameTaken:
-      ui_.messages.ShowMessage(kMessageNameTaken);
+      ui_.messages.ShowMessage(kMessageNameUsed);
       break;
     case NewFolderVerdict::kBadName:
-      ui_.messages.ShowMessage(kMessageBadFolderName);
+      ui_.messages.ShowMessage(kMessageFolderNameRule);
       break;
     case NewFolderVerdict::kCreate:
       if (NameTreeNode* node = operations_.CreateFolder(currentFolder_, name)) {
@@ -465,7 +465,7 @@ void CCardPane::CommitNewFolder(const QString& text) {
           FillCardList();
         }
       } else {
-        ui_.messages.ShowMessage(kMessageFolderNotCreated, name);
+        ui_.messages.ShowMessage(kMessageCardFull, name);
       }
       break;
   }

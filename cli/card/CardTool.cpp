@@ -19,6 +19,7 @@
 #include "cli/card/Terminal.h"
 #include "protocol/Connection.h"
 #include "shell/Language.h"
+#include "shell/MessageNumbers.h"
 #include "transfer/CardBackup.h"
 #include "transfer/ReceiveRun.h"
 #include "transfer/TransmitRun.h"
@@ -26,17 +27,6 @@
 namespace vantrel::cli {
 
 namespace {
-
-constexpr int kMessageCannotFind = 6;
-constexpr int kMessageCannotOpen = 10;
-constexpr int kMessageNameUsed = 7;
-constexpr int kMessageFileNameRule = 8;
-constexpr int kMessageFolderNameRule = 9;
-constexpr int kMessageCardFull = 12;
-constexpr int kMessageFolderNotEmpty = 27;
-constexpr int kMessageCannotDelete = 29;
-constexpr int kMessageReadOnly = 33;
-constexpr int kMessagePortLibraryMissing = 32;
 
 struct Options {
   std::optional<std::uint32_t> in;
@@ -529,7 +519,7 @@ int Rm(Session& session, const Options& options, std::ostream& err) {
   for (const std::string& path : options.operands) {
     NameTreeNode* node = session.Locate(path);
     if (node == nullptr) {
-      session.Messages().ShowMessage(kMessageCannotDelete, SplitCardPath(path).second);
+      session.Messages().ShowMessage(kMessageDeleteMissing, SplitCardPath(path).second);
       return ExitOf(session.Failure());
     }
     if (node == session.Model().CardRoot()) {

@@ -9,12 +9,12 @@
 
 #include "card/CardOperations.h"
 #include "shell/Language.h"
+#include "shell/MessageNumbers.h"
 
 namespace vantrel::cli {
 
 namespace {
 
-constexpr int kMessageOverwrite = 30;
 constexpr int kBarWidth = 24;
 // The line is redrawn at most this often, so a fast transfer does not flood the terminal.
 constexpr std::chrono::milliseconds kRedrawInterval{100};

@@ -9,23 +9,13 @@
 
 #include "browse/gui/CardNames.h"
 #include "browse/gui/FileIconList.h"
+#include "shell/MessageNumbers.h"
 #include "shell/gui/Texts.h"
 #include "transfer/gui/NameEdit.h"
 
 namespace vantrel::gui {
 
 namespace {
-
-// Message numbers of the message table.
-constexpr int kMessageNameUsed = 7;
-constexpr int kMessageFileNameRule = 8;
-constexpr int kMessageFolderNameRule = 9;
-constexpr int kMessageCreateFailed = 12;
-constexpr int kMessageFolderNotEmpty = 27;
-constexpr int kMessageDeleteFile = 28;
-constexpr int kMessageDeleteMissing = 29;
-constexpr int kMessageDeleteFiles = 31;
-constexpr int kMessageReadOnly = 33;
 
 constexpr int kStringNewFolderBase = 1030;  // "DIR"
 // The edit is this much taller than the item's label, so that the typed text is not cramped.
@@ -382,7 +372,7 @@ void CControlEditor::FinishListEdit() {
   } else {
     created = operations.CreateFolder(folder, name);
     if (created == nullptr) {
-      ShowMessage(kMessageCreateFailed, text);
+      ShowMessage(kMessageCardFull, text);
       DropQueuedFolder();
       delete item;
       newFolderPending_ = deleteQueued_ = false;
@@ -424,7 +414,7 @@ void CControlEditor::FinishListEdit() {
       newFolderPending_ = false;
       created = operations.CreateFolder(folder, panes_.CardName(initialText));
       if (created == nullptr) {
-        ShowMessage(kMessageCreateFailed, initialText);
+        ShowMessage(kMessageCardFull, initialText);
         DropQueuedFolder();
         delete item;
         panes_.SetEditButtonsEnabled(true);
@@ -609,7 +599,7 @@ void CControlEditor::DeleteOne(NameTreeNode* node) {
     return;
   }
   if (kind == kCardFile) {
-    if (ShowMessage(kMessageDeleteFile, panes_.ItemText(model.Name(node))) != kBoxOk) return;
+    if (ShowMessage(kMessageConfirmDelete, panes_.ItemText(model.Name(node))) != kBoxOk) return;
     QListWidgetItem* item = ListItemOfNode(node);
     if (operations.DeleteEntry(node)) delete item;
   }
@@ -640,7 +630,7 @@ void CControlEditor::DeleteSelection() {
     ++count;
   }
   if (count == 0) return;
-  if (ShowMessage(kMessageDeleteFiles, QString::number(count)) != kBoxOk) return;
+  if (ShowMessage(kMessageConfirmDeleteFiles, QString::number(count)) != kBoxOk) return;
 
   NameTreeNode* open = panes_.OpenFolderNode();
   for (int row = list->count() - 1; row >= 0; --row) {

@@ -10,6 +10,7 @@
 #include "protocol/Connection.h"
 #include "shell/Language.h"
 #include "shell/Menus.h"
+#include "shell/MessageNumbers.h"
 #include "shell/gui/AboutDialog.h"
 #include "shell/gui/DialogFont.h"
 #include "shell/gui/MainFrame.h"
@@ -81,7 +82,8 @@ CVantrelApp::StartResult CVantrelApp::InitInstance() {
   library_ = env_.bindLibrary ? env_.bindLibrary() : nullptr;
   if (!library_) {
     const QByteArray name = programName_.toUtf8();
-    Messages().ShowMessage(32, std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
+    Messages().ShowMessage(kMessagePortLibraryMissing,
+                           std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
     return StartResult::kNoLibrary;
   }
 

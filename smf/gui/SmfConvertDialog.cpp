@@ -30,6 +30,7 @@
 #include "browse/Shortcut.h"
 #include "browse/gui/FileIconList.h"
 #include "shell/Language.h"
+#include "shell/MessageNumbers.h"
 #include "shell/SmfDialogLayout.h"
 #include "shell/gui/DialogFont.h"
 #include "shell/gui/Pictures.h"
@@ -54,10 +55,6 @@ constexpr int kStringMyComputer = 1023;
 constexpr int kStringMeasureFace = 1038;
 constexpr int kStringNotAccessible = 1051;
 constexpr int kStringProgramName = 1000;
-
-constexpr int kMessageCannotFind = 6;
-constexpr int kMessageConfirm = 21;
-constexpr int kMessageNotFormat1 = 25;
 
 constexpr int kCommandUp = 1101;
 constexpr int kCommandList = 1104;
@@ -810,7 +807,9 @@ void CSmfConvertDlg::ConvertName(std::string name) {
     case Header::kFormat1:
       break;
   }
-  if (messages == nullptr || messages->ShowMessage(kMessageConfirm, name) != kBoxOk) return;
+  if (messages == nullptr || messages->ShowMessage(kMessageConfirmConversion, name) != kBoxOk) {
+    return;
+  }
 
   resultPath_ = path;
   hide();
