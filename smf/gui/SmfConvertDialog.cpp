@@ -605,23 +605,17 @@ std::string CSmfConvertDlg::NodePath(NameTreeNode* node, bool throughCurrent) co
 
 void CSmfConvertDlg::ChooseLookIn(int index) {
   auto* node = static_cast<NameTreeNode*>(lookInCombo_->itemData(index, kNodeRole).value<void*>());
-  if (node == nullptr) return;
-  switch (lookIn_.Value(node)) {
-    case kNodeDesktop:
-      NavigateTo(FolderLevel::Desktop, desktopPath_);
-      break;
-    case kNodeComputer:
-      NavigateTo(FolderLevel::MyComputer, {});
-      break;
-    default:
-      NavigateTo(FolderLevel::Folder, NodePath(node, true));
-      break;
-  }
+  if (node != nullptr) OpenLookInNode(node, true);
 }
 
 void CSmfConvertDlg::UpOneLevel() {
   NameTreeNode* node = lookIn_.Parent(lookInNode_);
-  if (node == nullptr) return;
+  if (node != nullptr) OpenLookInNode(node, false);
+}
+
+// Opens the place that `node` of the look-in tree stands for; `throughCurrent` as for NodePath
+// (true for a node chosen in the box, false for the parent of the open place).
+void CSmfConvertDlg::OpenLookInNode(NameTreeNode* node, bool throughCurrent) {
   switch (lookIn_.Value(node)) {
     case kNodeDesktop:
       NavigateTo(FolderLevel::Desktop, desktopPath_);
@@ -630,7 +624,7 @@ void CSmfConvertDlg::UpOneLevel() {
       NavigateTo(FolderLevel::MyComputer, {});
       break;
     default:
-      NavigateTo(FolderLevel::Folder, NodePath(node, false));
+      NavigateTo(FolderLevel::Folder, NodePath(node, throughCurrent));
       break;
   }
 }

@@ -114,6 +114,7 @@ class CSmfConvertDlg : public QDialog {
   void RefillView();
   void RefillDetails(const std::vector<int>& order);
   void ChooseLookIn(int index);
+  void OpenLookInNode(NameTreeNode* node, bool throughCurrent);
   void FileTypeChosen(int index);
   void ShowList(bool list);
   void DetailsRowChanged();
