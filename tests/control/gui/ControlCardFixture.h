@@ -8,8 +8,16 @@
 //
 // The instrument's log counts the listings the program asked for, so a test can tell whether
 // a folder was listed again; a fixture counts only what was asked since it was made.
+//
+// A test class derives from ControlCardTest, which connects once for the whole file and again
+// before each case; a file including this header ends with #include "moc_ControlCardFixture.cpp".
 
+#include <QListWidget>
+#include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <QtTest>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -32,6 +40,7 @@
 #include "protocol/Messages.h"
 #include "protocol/PortBinding.h"
 #include "protocol/TransactionEngine.h"
+#include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
 #include "tests/protocol/StandInProcess.h"
 #include "tests/support/TemporaryFolder.h"
@@ -247,6 +256,46 @@ class ControlCardFixture {
   ScriptedUserInterface ui_;
   UserInterface face_;
   std::size_t logMark_ = 0;
+};
+
+// The texts of the list's items, in order.
+inline QStringList ListTexts(const QListWidget* list) {
+  QStringList texts;
+  for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+  return texts;
+}
+
+// Shows `window` and waits until it is exposed and active, as keys and focus need.
+inline bool ShowActive(QWidget& window) {
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return false;
+  window.activateWindow();
+  return QTest::qWaitForWindowActive(&window);
+}
+
+// The set-up the test classes over a card share: one stand-in connected for the whole file, in
+// English, and before each case the connection again and the memory of a program run forgotten.
+class ControlCardTest : public QObject {
+  Q_OBJECT
+
+ protected:
+  std::unique_ptr<ControlInstrument> instrument;
+
+ private slots:
+  void initTestCase() {
+    if (!ControlCardFixture::Available()) QSKIP("the stand-in or the port library is not built");
+    SetLanguage(kLanguageEnglish);
+    instrument = std::make_unique<ControlInstrument>();
+    const std::string failed = instrument->Connect();
+    QVERIFY2(failed.empty(), failed.c_str());
+  }
+  void cleanupTestCase() { instrument.reset(); }
+  void init() {
+    // A case that needed the library to itself left the connection closed.
+    const std::string failed = instrument->Connect();
+    QVERIFY2(failed.empty(), failed.c_str());
+    ControlCardFixture::ForgetRun();
+  }
 };
 
 }  // namespace vantrel::testing

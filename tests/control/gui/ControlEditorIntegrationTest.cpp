@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ControlCardFixture;
-using testing::ControlInstrument;
+using testing::ListTexts;
 
 // What the card holds: "A.MID", "SONGS/", "SONGS/X.MID", in order.
 QStringList CardEntries(ControlCardFixture& card) {
@@ -35,12 +35,6 @@ QStringList CardEntries(ControlCardFixture& card) {
   }
   names.sort();
   return names;
-}
-
-QStringList ListTexts(const QListWidget* list) {
-  QStringList texts;
-  for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
-  return texts;
 }
 
 // The folder items under the card item by path ("SONGS", "SONGS/OLD"); placeholders left out.
@@ -89,27 +83,10 @@ enum Command { kDelete = 1106, kNewFolderCommand = 1102 };
 
 }  // namespace
 
-class ControlEditorIntegrationTest : public QObject {
+class ControlEditorIntegrationTest : public testing::ControlCardTest {
   Q_OBJECT
 
- private:
-  std::unique_ptr<ControlInstrument> instrument;
-
  private slots:
-  void initTestCase() {
-    if (!ControlCardFixture::Available()) QSKIP("the stand-in or the port library is not built");
-    SetLanguage(kLanguageEnglish);
-    instrument = std::make_unique<ControlInstrument>();
-    const std::string failed = instrument->Connect();
-    QVERIFY2(failed.empty(), failed.c_str());
-  }
-  void cleanupTestCase() { instrument.reset(); }
-  void init() {
-    // A case that needed the library to itself left the connection closed.
-    const std::string failed = instrument->Connect();
-    QVERIFY2(failed.empty(), failed.c_str());
-    ControlCardFixture::ForgetRun();
-  }
 
   // A tool bar command pressed while a name is typed: the name is applied or dropped, then the
   // command runs, and the card and both panes agree.
@@ -165,10 +142,7 @@ class ControlEditorIntegrationTest : public QObject {
     fixture.MakeFile("A.MID");
     fixture.MakeFile("B.MID");
     auto window = fixture.Window();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(testing::ShowActive(*window));
     CControlEditor& editor = window->Editor();
     auto* newFolder = window->findChild<QAction*>("1102");
     auto* refresh = window->findChild<QAction*>("1107");
@@ -234,10 +208,7 @@ class ControlEditorIntegrationTest : public QObject {
     ControlCardFixture fixture(*instrument);
     fixture.MakeFolder("SONGS\\OLD");
     auto window = fixture.Window();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(testing::ShowActive(*window));
 
     QTreeWidgetItem* songs = TreeItem(window->Tree(), "SONGS");
     QVERIFY(songs != nullptr);
@@ -260,10 +231,7 @@ class ControlEditorIntegrationTest : public QObject {
     fixture.MakeFolder("SONGS\\OLD");
     fixture.MakeFile("SONGS\\X.MID");
     auto window = fixture.Window();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(testing::ShowActive(*window));
 
     QTreeWidgetItem* songs = TreeItem(window->Tree(), "SONGS");
     songs->setExpanded(true);
@@ -284,10 +252,7 @@ class ControlEditorIntegrationTest : public QObject {
     fixture.MakeFolder("SONGS");
     fixture.MakeFile("SONGS\\X.MID", 16, true);
     auto window = fixture.Window();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(testing::ShowActive(*window));
     CControlEditor& editor = window->Editor();
 
     window->List()->setFocus();
@@ -326,3 +291,4 @@ class ControlEditorIntegrationTest : public QObject {
 
 QTEST_MAIN(vantrel::gui::ControlEditorIntegrationTest)
 #include "ControlEditorIntegrationTest.moc"
+#include "moc_ControlCardFixture.cpp"

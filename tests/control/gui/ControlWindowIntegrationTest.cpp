@@ -27,17 +27,11 @@ namespace vantrel::gui {
 namespace {
 
 using testing::ControlCardFixture;
-using testing::ControlInstrument;
+using testing::ListTexts;
 
 QStringList ChildTexts(const QTreeWidgetItem* item) {
   QStringList texts;
   for (int i = 0; i < item->childCount(); ++i) texts << item->child(i)->text(0);
-  return texts;
-}
-
-QStringList ListTexts(const QListWidget* list) {
-  QStringList texts;
-  for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
   return texts;
 }
 
@@ -61,27 +55,10 @@ void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton bu
 
 }  // namespace
 
-class ControlWindowIntegrationTest : public QObject {
+class ControlWindowIntegrationTest : public testing::ControlCardTest {
   Q_OBJECT
 
- private:
-  std::unique_ptr<ControlInstrument> instrument;
-
  private slots:
-  void initTestCase() {
-    if (!ControlCardFixture::Available()) QSKIP("the stand-in or the port library is not built");
-    SetLanguage(kLanguageEnglish);
-    instrument = std::make_unique<ControlInstrument>();
-    const std::string failed = instrument->Connect();
-    QVERIFY2(failed.empty(), failed.c_str());
-  }
-  void cleanupTestCase() { instrument.reset(); }
-  void init() {
-    // A case that needed the library to itself left the connection closed.
-    const std::string failed = instrument->Connect();
-    QVERIFY2(failed.empty(), failed.c_str());
-    ControlCardFixture::ForgetRun();
-  }
 
   void anEmptyCardShowsTheCardAloneAndAnEmptyList() {
     ControlCardFixture card(*instrument);
@@ -429,10 +406,7 @@ class ControlWindowIntegrationTest : public QObject {
     card.MakeFolder("OLD");
     card.MakeFile("SONGS\\X.MID");
     auto window = card.Window();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(testing::ShowActive(*window));
 
     QWidget* pane = nullptr;
     if (inTree) {
@@ -566,3 +540,4 @@ class ControlWindowIntegrationTest : public QObject {
 
 QTEST_MAIN(vantrel::gui::ControlWindowIntegrationTest)
 #include "ControlWindowIntegrationTest.moc"
+#include "moc_ControlCardFixture.cpp"
