@@ -3,6 +3,7 @@
 // in a fresh device folder, for integration tests. Waiting for its socket watches the folder
 // (inotify) with a deadline; nothing sleeps for a fixed time.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
@@ -106,17 +107,32 @@ class StandInProcess {
   // `deviceFolder`, and waits for its socket.
   bool Start(const std::filesystem::path& deviceFolder, const std::filesystem::path& card,
              const std::string& name, const std::vector<std::string>& extra = {}) {
+    return Spawn(deviceFolder, card, name, extra) && WaitForFile(deviceFolder / (name + ".midi"), 10000);
+  }
+
+  // Starts it as Start does without waiting; its standard output goes to `output` when given.
+  bool Spawn(const std::filesystem::path& deviceFolder, const std::filesystem::path& card,
+             const std::string& name, const std::vector<std::string>& extra = {},
+             const std::filesystem::path& output = {}) {
     ::setenv("VANTREL_MIDI_DIR", deviceFolder.c_str(), 1);
     std::vector<std::string> arguments{Program().string(), "--card", card.string(), "--name", name};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (!output.empty()) {
+      ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    }
+    const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
       pid_ = -1;
       return false;
     }
-    return WaitForFile(deviceFolder / (name + ".midi"), 10000);
+    return true;
   }
 
   void Stop() {

@@ -19,8 +19,6 @@
 #include <QWidget>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -54,7 +52,6 @@ namespace vantrel::testing {
 class ListeningStandIn {
  public:
   ListeningStandIn() = default;
-  ~ListeningStandIn() { Stop(); }
   ListeningStandIn(const ListeningStandIn&) = delete;
   ListeningStandIn& operator=(const ListeningStandIn&) = delete;
 
@@ -62,19 +59,7 @@ class ListeningStandIn {
   std::string Start(const std::filesystem::path& deviceFolder, const std::filesystem::path& card,
                     const std::string& name, const std::filesystem::path& output,
                     const std::vector<std::string>& extra = {}) {
-    ::setenv("VANTREL_MIDI_DIR", deviceFolder.c_str(), 1);
-    std::vector<std::string> arguments{StandInProcess::Program().string(), "--card", card.string(), "--name", name};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      pid_ = -1;
+    if (!process_.Spawn(deviceFolder, card, name, extra, output)) {
       return "the stand-in instrument could not be started";
     }
     if (!WaitForText(output, "serving", 10000)) {
@@ -83,18 +68,12 @@ class ListeningStandIn {
     return {};
   }
 
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
+  void Stop() { process_.Stop(); }
 
-  bool Running() const { return pid_ > 0; }
+  bool Running() const { return process_.Pid() > 0; }
 
  private:
-  pid_t pid_ = -1;
+  StandInProcess process_;
 };
 
 // The stand-in and the connection to it, shared by the cases of a test file.
