@@ -518,14 +518,7 @@ void CTransmitDlg::TransmitGathering() {
   batch.cardModel = &model_;
   RunBatch([&] { TransmitRun(context_, batch); });
   // The card folder now holds what was sent: it is listed anew from the card.
-  NameTreeNode* current = cardPane_->CurrentFolder();
-  if (current == nullptr) current = model_.CardRoot();
-  model_.RemoveChildren(current);
-  const std::uint32_t value = model_.Value(current);
-  const std::uint32_t unlisted = current == model_.CardRoot() ? kCardRootUnlisted : kFolderUnlisted;
-  model_.SetValue(current, (value & 0xFFFF0000u) | unlisted);
-  operations_.ListFolder(current);
-  cardPane_->FillCardList();
+  cardPane_->ListCurrentFolderAgain();
 }
 
 void CTransmitDlg::ReceiveAction() {
