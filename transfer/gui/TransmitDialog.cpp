@@ -470,27 +470,13 @@ void CTransmitDlg::OnTypeChange(int index) {
   cardPane_->FillCardList();
 }
 
-NameTreeNode* CTransmitDlg::SelectedCardFolder() const {
-  QTreeWidget* list = cardPane_->List();
-  const QList<QTreeWidgetItem*> selected = list->selectedItems();
-  if (selected.size() != 1) return nullptr;
-  NameTreeNode* node = CCardPane::NodeOf(selected.front());
-  return node != nullptr && model_.GetNodeKind(node) < kCardFile ? node : nullptr;
-}
-
 bool CTransmitDlg::EnterOnCardPane() {
   if (cardPane_->NameEditActive()) {
     // Taking the focus away ends the edit, which commits the new folder's name.
     cardPane_->List()->setFocus();
     return true;
   }
-  if (cardPane_->List()->hasFocus()) {
-    if (NameTreeNode* folder = SelectedCardFolder()) {
-      cardPane_->OpenCardFolder(folder);
-      return true;
-    }
-  }
-  return false;
+  return cardPane_->List()->hasFocus() && cardPane_->OpenSelectedFolder();
 }
 
 void CTransmitDlg::FileNameOk() {

@@ -138,7 +138,6 @@ class CTransmitDlg final : public QDialog {
   // Steps 1 and 2 of Enter: true when they took the key (a name edit ended or a card folder
   // opened).
   bool EnterOnCardPane();
-  NameTreeNode* SelectedCardFolder() const;
   // Transmit: the files named in the file-name field go to the open card folder.
   void TransmitGathering();
   void RunBatch(const std::function<void()>& run);
