@@ -95,12 +95,12 @@ bool IsMountPoint(const std::string& path, const struct stat& info) {
   return parent.st_dev != info.st_dev || parent.st_ino == info.st_ino;
 }
 
-// Reads the first bytes of an open file for the format 1 test. The file is opened without
-// waiting, so a pipe or a device behind a name cannot stop the listing; only regular files are
-// read.
-bool IsSmfFormat1Fd(int fd) {
-  if (fd < 0) return false;
-  bool result = false;
+// Reads the first bytes of an open file for the format 1 test, and closes it; none when it is
+// no open regular file. The file is opened without waiting, so a pipe or a device behind a name
+// cannot stop the listing; only regular files are read.
+std::optional<bool> SmfFormat1OfFd(int fd) {
+  if (fd < 0) return std::nullopt;
+  std::optional<bool> result;
   struct stat info{};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     unsigned char header[14];
@@ -206,7 +206,7 @@ FileProbe ProbeFile(int folderFd, bool readOnlyVolume, const std::string& folder
   if (S_ISREG(own.st_mode)) {
     if (!allFiles && !EndsWithMidIgnoringCase(name)) return probe;
     if (IsReadOnly(own, folderFd, name.c_str(), readOnlyVolume)) return probe;
-    probe.format1 = IsSmfFormat1Fd(::openat(folderFd, name.c_str(), kProbeFlags));
+    probe.format1 = SmfFormat1OfFd(::openat(folderFd, name.c_str(), kProbeFlags)).value_or(false);
   } else if (S_ISLNK(own.st_mode)) {
     const std::optional<std::string> target = ResolveShortcut(JoinFolderPath(folder, name));
     struct stat aim{};
@@ -740,7 +740,11 @@ bool IsSmfFormat1Header(const unsigned char* bytes, std::size_t size) {
          bytes[3] == 'd' && bytes[9] == 1;
 }
 
-bool IsSmfFormat1File(const std::string& path) { return IsSmfFormat1Fd(::open(path.c_str(), kProbeFlags)); }
+std::optional<bool> SmfFormat1OfFile(const std::string& path) {
+  return SmfFormat1OfFd(::open(path.c_str(), kProbeFlags));
+}
+
+bool IsSmfFormat1File(const std::string& path) { return SmfFormat1OfFile(path).value_or(false); }
 
 std::string FileSizeText(std::uint64_t bytes) {
   const std::uint64_t kilobytes = bytes / 1024 + (bytes % 1024 != 0 ? 1 : 0);

@@ -170,6 +170,8 @@ bool IsSmfFormat1Header(const unsigned char* bytes, std::size_t size);
 // Whether the regular file at `path` (followed through links) starts with such a header; false
 // for anything that cannot be opened or read, folders, devices and pipes.
 bool IsSmfFormat1File(const std::string& path);
+// The same, telling apart what cannot be opened or read as a regular file (none).
+std::optional<bool> SmfFormat1OfFile(const std::string& path);
 
 // "%dKB" with the size rounded up to whole kilobytes (0KB for an empty file).
 std::string FileSizeText(std::uint64_t bytes);

@@ -18,13 +18,8 @@
 #include <QTreeWidget>
 
 #include <sys/stat.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 #include "browse/Shortcut.h"
@@ -101,26 +96,11 @@ bool IsFolder(const std::string& path) {
 
 enum class Header { kFormat1, kOther, kCannotOpen };
 
-// The first 14 bytes decide: "MThd", then a big-endian format field whose low byte is at 9.
 Header ReadHeader(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Header::kCannotOpen;
-  struct stat info {};
   // A folder (or a device) is no file to convert; it cannot be found as one.
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return Header::kCannotOpen;
-  }
-  std::array<unsigned char, 14> header{};
-  std::size_t got = 0;
-  while (got < header.size()) {
-    const ssize_t n = ::read(fd, header.data() + got, header.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  return IsSmfFormat1Header(header.data(), got) ? Header::kFormat1 : Header::kOther;
+  const std::optional<bool> format1 = SmfFormat1OfFile(path);
+  if (!format1) return Header::kCannotOpen;
+  return *format1 ? Header::kFormat1 : Header::kOther;
 }
 
 // The listing's file types and icons are the shared icon list's.

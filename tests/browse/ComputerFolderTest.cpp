@@ -191,6 +191,7 @@ class SmfFormat1Test : public ComputerFolderTest, public ::testing::WithParamInt
 TEST_P(SmfFormat1Test, FlagFollowsTheHeader) {
   const fs::path path = Write("song.mid", GetParam().bytes);
   EXPECT_EQ(IsSmfFormat1File(path.string()), GetParam().format1);
+  EXPECT_EQ(SmfFormat1OfFile(path.string()), std::optional<bool>(GetParam().format1));
   const std::vector<CFolderItem> items = List(false);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].isSmfFormat1, GetParam().format1 ? 1 : 0);
@@ -214,6 +215,10 @@ TEST_F(ComputerFolderTest, FormatTestReadsNothingThatIsNoRegularFile) {
   EXPECT_FALSE(IsSmfFormat1File((folder_ / "dir.mid").string()));
   EXPECT_FALSE(IsSmfFormat1File((folder_ / "pipe.mid").string()));  // returns at once: no writer
   EXPECT_FALSE(IsSmfFormat1File((folder_ / "missing.mid").string()));
+  // The converter tells "cannot find" from "not format 1" by these.
+  EXPECT_EQ(SmfFormat1OfFile((folder_ / "dir.mid").string()), std::nullopt);
+  EXPECT_EQ(SmfFormat1OfFile((folder_ / "pipe.mid").string()), std::nullopt);
+  EXPECT_EQ(SmfFormat1OfFile((folder_ / "missing.mid").string()), std::nullopt);
   const std::string header = SmfHeader(1);
   EXPECT_FALSE(IsSmfFormat1Header(reinterpret_cast<const unsigned char*>(header.data()), 13));
   EXPECT_TRUE(IsSmfFormat1Header(reinterpret_cast<const unsigned char*>(header.data()), 14));
