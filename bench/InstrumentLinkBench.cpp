@@ -19,8 +19,8 @@
 #include "protocol/PortBinding.h"
 #include "protocol/TransactionEngine.h"
 #include "shell/ScriptedUserInterface.h"
-#include "tests/protocol/ScriptedInstrument.h"
-#include "tests/protocol/StandInProcess.h"
+#include "tests/support/ScriptedInstrument.h"
+#include "tests/support/StandInProcess.h"
 
 namespace vantrel {
 namespace {

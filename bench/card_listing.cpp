@@ -22,7 +22,7 @@
 #include "protocol/PortBinding.h"
 #include "protocol/TransactionEngine.h"
 #include "shell/ScriptedUserInterface.h"
-#include "tests/protocol/StandInProcess.h"
+#include "tests/support/StandInProcess.h"
 
 namespace vantrel {
 namespace {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "browse/NameTree.h"
+#include "base/NameTree.h"
 
 namespace vantrel {
 

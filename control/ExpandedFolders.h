@@ -4,7 +4,7 @@
 // long as the program and is never stored, so a window reopened in the same run expands the
 // same folders again. User-interface thread only.
 
-#include "browse/NameTree.h"
+#include "base/NameTree.h"
 
 namespace vantrel {
 

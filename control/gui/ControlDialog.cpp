@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "browse/gui/FileIconList.h"
 #include "control/ExpandedFolders.h"
-#include "shell/gui/DialogFont.h"
-#include "shell/gui/Pictures.h"
-#include "shell/gui/Texts.h"
+#include "widgets/DialogFont.h"
+#include "widgets/FileIconList.h"
+#include "widgets/Pictures.h"
+#include "widgets/Texts.h"
 
 namespace vantrel::gui {
 namespace {

@@ -23,12 +23,12 @@
 #include <QPointer>
 #include <QTreeWidget>
 
-#include "browse/gui/CardNames.h"
 #include "card/CardFolderTree.h"
 #include "card/CardOperations.h"
-#include "protocol/TransactionEngine.h"
 #include "control/gui/ControlEditor.h"
+#include "protocol/TransactionEngine.h"
 #include "shell/UserInterface.h"
+#include "widgets/CardNames.h"
 
 class QLabel;
 class QToolBar;

@@ -7,11 +7,11 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include "browse/gui/CardNames.h"
-#include "browse/gui/FileIconList.h"
 #include "shell/MessageNumbers.h"
-#include "shell/gui/Texts.h"
-#include "transfer/gui/NameEdit.h"
+#include "widgets/CardNames.h"
+#include "widgets/FileIconList.h"
+#include "widgets/NameEdit.h"
+#include "widgets/Texts.h"
 
 namespace vantrel::gui {
 

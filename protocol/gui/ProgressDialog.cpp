@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "shell/gui/DialogFont.h"
-#include "shell/gui/Pictures.h"
-#include "shell/gui/Texts.h"
+#include "widgets/DialogFont.h"
+#include "widgets/Pictures.h"
+#include "widgets/Texts.h"
 
 namespace vantrel::gui {
 

@@ -13,7 +13,7 @@
 #include <QPixmap>
 
 #include "shell/UserInterface.h"
-#include "shell/gui/OwnerWindow.h"
+#include "widgets/OwnerWindow.h"
 
 class QLabel;
 class QProgressBar;

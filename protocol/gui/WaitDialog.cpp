@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "shell/gui/DialogFont.h"
-#include "shell/gui/Texts.h"
+#include "widgets/DialogFont.h"
+#include "widgets/Texts.h"
 
 namespace vantrel::gui {
 

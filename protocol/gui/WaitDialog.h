@@ -10,7 +10,7 @@
 #include <QDialog>
 
 #include "shell/UserInterface.h"
-#include "shell/gui/OwnerWindow.h"
+#include "widgets/OwnerWindow.h"
 
 class QLabel;
 class QProgressBar;

@@ -23,14 +23,14 @@
 #include <cstdint>
 
 #include "browse/Shortcut.h"
-#include "browse/gui/FileIconList.h"
 #include "shell/Language.h"
 #include "shell/MessageNumbers.h"
-#include "shell/SmfDialogLayout.h"
-#include "shell/gui/DialogFont.h"
-#include "shell/gui/Pictures.h"
-#include "shell/gui/Texts.h"
 #include "smf/ConversionRun.h"
+#include "smf/gui/SmfDialogLayout.h"
+#include "widgets/DialogFont.h"
+#include "widgets/FileIconList.h"
+#include "widgets/Pictures.h"
+#include "widgets/Texts.h"
 
 namespace vantrel::gui {
 

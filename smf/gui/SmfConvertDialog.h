@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "base/NameTree.h"
 #include "browse/ComputerFolder.h"
-#include "browse/NameTree.h"
 #include "shell/UserInterface.h"
 
 class QAction;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "shell/Language.h"
-#include "support/TemporaryFolder.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace vantrel {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/TemporaryFolder.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace vantrel {
 namespace {

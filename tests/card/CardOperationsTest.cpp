@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "card/CardOperations.h"
-#include "protocol/ScriptedInstrument.h"
 #include "shell/ScriptedUserInterface.h"
+#include "tests/support/ScriptedInstrument.h"
 
 namespace vantrel {
 namespace {

@@ -14,11 +14,11 @@
 #include <sstream>
 
 #include "cli/card/CardTool.h"
-#include "protocol/StandInProcess.h"
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
 #include "tests/support/KeepQtLoaded.h"
-#include "transfer/RunFixture.h"
+#include "tests/support/RunFixture.h"
+#include "tests/support/StandInProcess.h"
 
 namespace vantrel::cli {
 namespace {

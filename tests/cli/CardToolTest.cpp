@@ -8,7 +8,7 @@
 
 #include <gmock/gmock.h>
 
-#include "transfer/RunFixture.h"
+#include "tests/support/RunFixture.h"
 
 namespace vantrel::cli {
 namespace {

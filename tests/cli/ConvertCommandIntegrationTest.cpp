@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "smf/SmfFiles.h"
+#include "tests/support/SmfFiles.h"
 
 
 namespace vantrel {

@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "cli/card/LinkSelfTest.h"
-#include "portlink/ScopedEnvironment.h"
 #include "tests/support/KeepQtLoaded.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace vantrel::cli {

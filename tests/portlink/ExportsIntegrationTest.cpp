@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "ReceivedChunks.h"
-#include "ScopedEnvironment.h"
-#include "tests/support/TemporaryFolder.h"
 #include "TestPeer.h"
 #include "portlink/Portlink.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace vantrel::portlink {
 namespace {

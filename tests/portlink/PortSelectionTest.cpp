@@ -11,12 +11,12 @@
 #include <unistd.h>
 
 #include "RecordingDeviceLayer.h"
-#include "ScopedEnvironment.h"
-#include "tests/support/TemporaryFolder.h"
 #include "portlink/AlsaDeviceLayer.h"
 #include "portlink/CombinedDeviceLayer.h"
 #include "portlink/PortSelection.h"
 #include "portlink/PortlinkLibrary.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace vantrel::portlink {
 namespace {

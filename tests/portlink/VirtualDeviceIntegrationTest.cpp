@@ -14,11 +14,11 @@
 
 #include "ReceivedChunks.h"
 #include "SysExBytes.h"
-#include "ScopedEnvironment.h"
-#include "tests/support/TemporaryFolder.h"
 #include "TestPeer.h"
 #include "portlink/PortlinkLibrary.h"
 #include "portlink/VirtualDeviceLayer.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace vantrel::portlink {
 namespace {

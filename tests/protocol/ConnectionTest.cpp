@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "protocol/Connection.h"
-#include "protocol/ScriptedInstrument.h"
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
+#include "tests/support/ScriptedInstrument.h"
 
 namespace vantrel {
 namespace {

@@ -14,10 +14,10 @@
 
 #include "card/CardOperations.h"
 #include "protocol/Connection.h"
-#include "protocol/ScriptedInstrument.h"
-#include "protocol/StandInProcess.h"
 #include "shell/ScriptedUserInterface.h"
 #include "tests/support/KeepQtLoaded.h"
+#include "tests/support/ScriptedInstrument.h"
+#include "tests/support/StandInProcess.h"
 
 namespace vantrel {
 namespace {

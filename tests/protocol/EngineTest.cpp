@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/ScriptedInstrument.h"
 #include "protocol/TransactionEngine.h"
+#include "tests/support/ScriptedInstrument.h"
 
 namespace vantrel {
 namespace {

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "protocol/ScriptedInstrument.h"
 #include "protocol/TransactionEngine.h"
+#include "tests/support/ScriptedInstrument.h"
 
 namespace vantrel {
 namespace {

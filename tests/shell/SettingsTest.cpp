@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "protocol/StandInProcess.h"
+#include "tests/support/StandInProcess.h"
 
 namespace vantrel {
 namespace {

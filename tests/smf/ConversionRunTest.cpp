@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "shell/ScriptedUserInterface.h"
-#include "smf/SmfFiles.h"
+#include "tests/support/SmfFiles.h"
 
 namespace vantrel {
 namespace {

@@ -13,7 +13,7 @@
 #include "shell/ScriptedUserInterface.h"
 #include "smf/ConversionRun.h"
 #include "smf/LinearMerge.h"
-#include "smf/SmfFiles.h"
+#include "tests/support/SmfFiles.h"
 
 namespace vantrel {
 namespace {

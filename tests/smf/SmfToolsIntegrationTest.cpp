@@ -14,7 +14,7 @@
 
 #include "shell/ScriptedUserInterface.h"
 #include "smf/ConversionRun.h"
-#include "smf/SmfFiles.h"
+#include "tests/support/SmfFiles.h"
 
 namespace vantrel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "transfer/CardBackup.h"
 
-#include "transfer/RunFixture.h"
+#include "tests/support/RunFixture.h"
 
 namespace vantrel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "transfer/ComputerFiles.h"
 
-#include "transfer/RunFixture.h"
+#include "tests/support/RunFixture.h"
 
 namespace vantrel {
 namespace {

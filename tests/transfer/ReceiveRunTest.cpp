@@ -2,7 +2,7 @@
 
 #include "transfer/ReceiveRun.h"
 
-#include "transfer/RunFixture.h"
+#include "tests/support/RunFixture.h"
 
 namespace vantrel {
 namespace {

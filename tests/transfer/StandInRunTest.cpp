@@ -5,9 +5,9 @@
 #include "emulator/HostCardFolder.h"
 #include "emulator/InstrumentSession.h"
 #include "protocol/Connection.h"
-#include "support/StandInPort.h"
+#include "tests/support/RunFixture.h"
+#include "tests/support/StandInPort.h"
 #include "transfer/ReceiveRun.h"
-#include "transfer/RunFixture.h"
 #include "transfer/TransmitRun.h"
 
 namespace vantrel {

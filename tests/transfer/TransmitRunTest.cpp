@@ -2,7 +2,7 @@
 
 #include "transfer/TransmitRun.h"
 
-#include "transfer/RunFixture.h"
+#include "tests/support/RunFixture.h"
 
 namespace vantrel {
 namespace {

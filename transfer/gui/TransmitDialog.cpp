@@ -18,17 +18,17 @@
 
 #include <filesystem>
 
-#include "browse/gui/BitmapDrawing.h"
+#include "widgets/BitmapDrawing.h"
 // The pane hands out its name edit, so the edit's class must be whole here.
-#include "transfer/gui/NameEdit.h"
-#include "browse/gui/CardPane.h"
 #include "shell/Language.h"
-#include "shell/gui/DialogFont.h"
-#include "shell/gui/TextBox.h"
-#include "shell/gui/Texts.h"
 #include "transfer/ReceiveRun.h"
 #include "transfer/TransmitNames.h"
 #include "transfer/TransmitRun.h"
+#include "transfer/gui/CardPane.h"
+#include "widgets/DialogFont.h"
+#include "widgets/NameEdit.h"
+#include "widgets/TextBox.h"
+#include "widgets/Texts.h"
 
 namespace vantrel::gui {
 

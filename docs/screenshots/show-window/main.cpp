@@ -11,11 +11,11 @@
 #include <cstring>
 #include <memory>
 
+#include "app/gui/OverwriteDialog.h"
 #include "protocol/gui/ProgressDialog.h"
 #include "shell/Language.h"
 #include "shell/UserInterface.h"
-#include "shell/gui/Texts.h"
-#include "shell/gui/OverwriteDialog.h"
+#include "widgets/Texts.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -40,7 +40,7 @@
 #include "protocol/TransactionEngine.h"
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
-#include "tests/protocol/StandInProcess.h"
+#include "tests/support/StandInProcess.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace vantrel::testing {

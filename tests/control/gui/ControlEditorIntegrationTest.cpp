@@ -15,7 +15,7 @@
 #include "control/gui/ControlDialog.h"
 #include "shell/Language.h"
 #include "tests/control/gui/ControlCardFixture.h"
-#include "transfer/gui/NameEdit.h"
+#include "widgets/NameEdit.h"
 
 namespace vantrel::gui {
 namespace {

@@ -19,10 +19,10 @@
 #include "protocol/Connection.h"
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
-#include "shell/gui/Texts.h"
-#include "support/StandInPort.h"
-#include "support/TemporaryFolder.h"
-#include "transfer/gui/NameEdit.h"
+#include "tests/support/StandInPort.h"
+#include "tests/support/TemporaryFolder.h"
+#include "widgets/NameEdit.h"
+#include "widgets/Texts.h"
 
 namespace vantrel::gui {
 

@@ -14,14 +14,14 @@
 #include <memory>
 #include <string>
 
+#include "app/Menus.h"
+#include "app/gui/MainFrame.h"
+#include "app/gui/VantrelApp.h"
 #include "control/gui/ControlDialog.h"
 #include "shell/Language.h"
-#include "shell/Menus.h"
-#include "shell/gui/MainFrame.h"
-#include "shell/gui/VantrelApp.h"
-#include "transfer/gui/NameEdit.h"
 #include "tests/control/gui/ControlCardFixture.h"
 #include "tests/support/ModalAnswerer.h"
+#include "widgets/NameEdit.h"
 
 namespace vantrel::gui {
 namespace {

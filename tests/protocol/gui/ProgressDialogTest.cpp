@@ -1,5 +1,5 @@
 // The wait and progress windows, offscreen: their sizes and controls, the bar drawn for a
-// percentage, Cancel and Esc that only note the request, and the owner window disabled while
+// percentage, Cancel and Esc that only note the request, and the main window disabled while
 // they exist.
 
 #include <QApplication>
@@ -14,9 +14,8 @@
 #include "protocol/gui/ProgressDialog.h"
 #include "protocol/gui/WaitDialog.h"
 #include "shell/Language.h"
-#include "shell/gui/Pictures.h"
-#include "shell/gui/QtUserInterface.h"
 #include "tests/support/Screenshot.h"
+#include "widgets/Pictures.h"
 
 namespace vantrel::gui {
 
@@ -168,36 +167,6 @@ class ProgressDialogTest : public QObject {
     QVERIFY(!dialog.CancelRequested());
     QCOMPARE(dialog.Percent(), 0);
     dialog.Destroy();
-  }
-
-  void theOwnerIsDisabledWhileAWindowExists_data() {
-    QTest::addColumn<bool>("progress");
-    QTest::newRow("progress window") << true;
-    QTest::newRow("wait window") << false;
-  }
-  void theOwnerIsDisabledWhileAWindowExists() {
-    QFETCH(bool, progress);
-    QMainWindow owner;
-    owner.show();
-    QtUserInterface ui(&owner);
-    const auto create = [&] { return progress ? ui.Get().progress.Create(kProgressReceive) : ui.Get().wait.Create(); };
-    const auto destroy = [&] { progress ? ui.Get().progress.Destroy() : ui.Get().wait.Destroy(); };
-    QWidget& window = progress ? static_cast<QWidget&>(ui.ProgressDialog()) : ui.WaitDialog();
-
-    QVERIFY(create());
-    QVERIFY(!owner.isEnabled());
-    // The window itself stays usable.
-    QVERIFY(window.isVisible());
-    QVERIFY(window.isEnabled());
-    destroy();
-    QVERIFY(owner.isEnabled());
-    QVERIFY(!window.isVisible());
-
-    // An owner that was disabled already stays disabled afterwards.
-    owner.setEnabled(false);
-    QVERIFY(create());
-    destroy();
-    QVERIFY(!owner.isEnabled());
   }
 
   void withoutAnOwnerTheMainWindowIsDisabled() {

@@ -23,12 +23,12 @@
 #include <optional>
 #include <vector>
 
-#include "browse/gui/FileIconList.h"
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
-#include "shell/SmfDialogLayout.h"
-#include "shell/gui/DialogFont.h"
 #include "smf/gui/SmfConvertDialog.h"
+#include "smf/gui/SmfDialogLayout.h"
+#include "widgets/DialogFont.h"
+#include "widgets/FileIconList.h"
 
 namespace vantrel::gui {
 

@@ -21,21 +21,21 @@
 #include <string>
 #include <vector>
 
-#include "transfer/gui/NameEdit.h"
-#include "browse/gui/CardPane.h"
-#include "browse/gui/FileIconList.h"
+#include "app/Menus.h"
+#include "app/gui/MainFrame.h"
+#include "app/gui/VantrelApp.h"
 #include "protocol/Clock.h"
 #include "protocol/Connection.h"
 #include "protocol/PortBinding.h"
 #include "protocol/TransactionEngine.h"
 #include "shell/Language.h"
-#include "shell/Menus.h"
 #include "shell/ScriptedUserInterface.h"
-#include "shell/gui/MainFrame.h"
-#include "shell/gui/VantrelApp.h"
-#include "tests/protocol/StandInProcess.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/StandInProcess.h"
+#include "transfer/gui/CardPane.h"
 #include "transfer/gui/TransmitDialog.h"
+#include "widgets/FileIconList.h"
+#include "widgets/NameEdit.h"
 
 namespace vantrel::gui {
 

@@ -12,12 +12,12 @@
 #include <atomic>
 #include <future>
 
+#include "app/gui/QtUserInterface.h"
 #include "protocol/Clock.h"
 #include "protocol/PortBinding.h"
 #include "protocol/TransactionEngine.h"
 #include "protocol/gui/ProgressDialog.h"
 #include "shell/Language.h"
-#include "shell/gui/QtUserInterface.h"
 #include "tests/support/ModalAnswerer.h"
 #include "transfer/TransferRun.h"
 

@@ -1,0 +1,19 @@
+#include <QApplication>
+
+#include "app/gui/VantrelApp.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  vantrel::gui::CVantrelApp program(vantrel::gui::AppEnvironment::ForProgram());
+  switch (program.InitInstance()) {
+    case vantrel::gui::CVantrelApp::StartResult::kRunning:
+      break;
+    case vantrel::gui::CVantrelApp::StartResult::kAlreadyRunning:
+      return 0;  // the first copy goes on
+    case vantrel::gui::CVantrelApp::StartResult::kNoLibrary:
+      return 1;
+  }
+  const int status = application.exec();
+  program.ExitInstance();
+  return status;
+}

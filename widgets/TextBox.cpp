@@ -1,0 +1,15 @@
+#include "widgets/TextBox.h"
+
+#include <QMessageBox>
+
+#include "widgets/OwnerWindow.h"
+#include "widgets/Texts.h"
+
+namespace vantrel::gui {
+
+void ShowTextBox(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, LoadQString(1000), text, QMessageBox::Ok, UsableParent(parent));
+  box.exec();
+}
+
+}  // namespace vantrel::gui
