@@ -95,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
                                            sizes.push_back(160);
                                            return sizes;
                                          }()}),
-                       ::testing::Values(1, 3, 256, 1 << 20)));
+                       ::testing::Values(1, 3, 256, 1 << 20)),
+    [](const auto& info) {
+      const auto& [sysExCase, readSize] = info.param;
+      return std::to_string(sysExCase.length) + "Bytes_ReadsOf" + std::to_string(readSize);
+    });
 
 TEST(MidiStreamParser, RealTimeBytesInsideSysExAreTakenOutOfIt) {
   Bytes stream = SysEx(300);
