@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          }()}),
                        ::testing::Values(1, 3, 256, 1 << 20)),
     [](const auto& info) {
-      const auto& [sysExCase, readSize] = info.param;
-      return std::to_string(sysExCase.length) + "Bytes_ReadsOf" + std::to_string(readSize);
+      return std::to_string(std::get<0>(info.param).length) + "Bytes_ReadsOf" +
+             std::to_string(std::get<1>(info.param));
     });
 
 TEST(MidiStreamParser, RealTimeBytesInsideSysExAreTakenOutOfIt) {
