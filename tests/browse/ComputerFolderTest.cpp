@@ -166,7 +166,8 @@ TEST_P(FileSizeTextTest, RoundsUpToWholeKilobytes) {
 INSTANTIATE_TEST_SUITE_P(Sizes, FileSizeTextTest,
                          ::testing::Values(SizeCase{0, "0KB"}, SizeCase{1, "1KB"}, SizeCase{1024, "1KB"},
                                            SizeCase{1025, "2KB"},
-                                           SizeCase{5000000000000, "4882812500KB"}));
+                                           SizeCase{5000000000000, "4882812500KB"}),
+                         [](const auto& info) { return std::to_string(info.param.bytes) + "Bytes"; });
 
 TEST_F(ComputerFolderTest, VolumeSizeTexts) {
   EXPECT_EQ(VolumeSizeText(1023, false), "1023KB");

@@ -9,6 +9,7 @@
 
 #include "card/CardOperations.h"
 #include "shell/ScriptedUserInterface.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/ScriptedInstrument.h"
 
 namespace vantrel {
@@ -234,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, PathTest,
                                            PathCase{"0:\\NONE", false, false},
                                            PathCase{"0:\\", false, false},
                                            PathCase{"", false, false},
-                                           PathCase{"1:", false, false}));
+                                           PathCase{"1:", false, false}),
+                         [](const auto& info) { return testing::CaseName(info.index, info.param.path); });
 
 TEST_F(CardOperationsTest, FindNodeByPathNeverAsksTheCard) {
   EXPECT_EQ(operations.FindNodeByPath("0:"), tree.CardRoot());
@@ -355,7 +357,8 @@ INSTANTIATE_TEST_SUITE_P(Names, CardNameTest,
                                            NameCase{"@_^{}~!", true, true},
                                            NameCase{"A+B", false, false},
                                            NameCase{"A\\B", false, false},
-                                           NameCase{"\xB1\xB2", false, false}));
+                                           NameCase{"\xB1\xB2", false, false}),
+                         [](const auto& info) { return testing::CaseName(info.index, info.param.name); });
 
 }  // namespace
 }  // namespace vantrel

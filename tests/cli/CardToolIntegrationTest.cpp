@@ -318,9 +318,9 @@ struct CtrlCCase {
   friend void PrintTo(const CtrlCCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class CtrlCTest : public CardToolIntegrationTest, public ::testing::WithParamInterface<CtrlCCase> {};
+class CtrlCIntegrationTest : public CardToolIntegrationTest, public ::testing::WithParamInterface<CtrlCCase> {};
 
-TEST_P(CtrlCTest, EndsTheToolWithinASecondAndTakesTheInstrumentOutOfRemoteMode) {
+TEST_P(CtrlCIntegrationTest, EndsTheToolWithinASecondAndTakesTheInstrumentOutOfRemoteMode) {
   const CtrlCCase& c = GetParam();
   const fs::path tool = fs::path(VANTREL_BIN_DIR) / "vantrel-cli";
   if (!fs::exists(tool)) GTEST_SKIP() << "vantrel-cli not built";
@@ -363,7 +363,7 @@ TEST_P(CtrlCTest, EndsTheToolWithinASecondAndTakesTheInstrumentOutOfRemoteMode) 
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Waits, CtrlCTest,
+    Waits, CtrlCIntegrationTest,
     ::testing::Values(
         CtrlCCase{"Probe", {"--fault", "silence:on=ProbeRequest,n=all"}, {"ls"}, "in  F0 43 50 00 00 00 01 F7", false},
         CtrlCCase{"Listing", {"--fault", "silence:on=ListFirstRequest"}, {"ls"}, "in  F0 43 50 00 01 04 00", false},

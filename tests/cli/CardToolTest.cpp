@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include "tests/support/CaseName.h"
 #include "tests/support/RunFixture.h"
 
 namespace vantrel::cli {
@@ -107,7 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(std::vector<std::string>{"get", "0:\\A.MID"}, std::vector<std::string>{"mv", "0:\\A.MID"},
                       std::vector<std::string>{"free", "--in", "x"}, std::vector<std::string>{"free", "--bogus"},
                       std::vector<std::string>{"put", "--yes", "--no-clobber", "a", "0:"},
-                      std::vector<std::string>{"free", "--interval"}, std::vector<std::string>{"ls", "0:", "0:"}));
+                      std::vector<std::string>{"free", "--interval"}, std::vector<std::string>{"ls", "0:", "0:"}),
+    [](const auto& info) {
+      std::string words;
+      for (const std::string& word : info.param) words += word + " ";
+      return vantrel::testing::CaseName(info.index, words);
+    });
 
 TEST(CardToolArgumentsTest, OptionsBeforeTheCommandMoveBehindIt) {
   using Words = std::vector<std::string_view>;
@@ -146,7 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MissingDeviceCase{{}, {}, 0, {"ls"}, "no MIDI input device 0 (the stored InID); this computer has no MIDI input device"},
         MissingDeviceCase{{"Keyboard", "Stand-in"}, {"Stand-in"}, 5, {"ls"}, "no MIDI input device 5 (the stored InID); the input devices are 0 to 1"},
-        MissingDeviceCase{{"Keyboard", "Stand-in"}, {"Stand-in"}, 0, {"free", "--out", "1"}, "no MIDI output device 1 (--out 1); the only output device is 0"}));
+        MissingDeviceCase{{"Keyboard", "Stand-in"}, {"Stand-in"}, 0, {"free", "--out", "1"}, "no MIDI output device 1 (--out 1); the only output device is 0"}),
+    [](const auto& info) {
+      const std::string& said = info.param.said;
+      return vantrel::testing::CaseName(info.index, said.substr(0, said.find(';')));
+    });
 
 TEST_F(CardToolTest, NoInstrumentGivesStatusThree) {
   card.SetFault("Probe", Fault::kSilent);

@@ -143,9 +143,10 @@ TEST_F(SelfTestIntegrationTest, ALoopThatKeepsEveryBytePasses) {
       << report;
 }
 
-class SelfTestFaultTest : public SelfTestIntegrationTest, public ::testing::WithParamInterface<LoopFault> {};
+class SelfTestFaultIntegrationTest : public SelfTestIntegrationTest,
+                                     public ::testing::WithParamInterface<LoopFault> {};
 
-TEST_P(SelfTestFaultTest, ALoopThatLosesOrChangesOneByteFailsAndSaysWhere) {
+TEST_P(SelfTestFaultIntegrationTest, ALoopThatLosesOrChangesOneByteFailsAndSaysWhere) {
   EXPECT_EQ(Run(GetParam()), 1) << out.str() << err.str();
   const std::string report = out.str();
   EXPECT_NE(report.find("Verdict: this interface does not pass SysEx intact"), std::string::npos) << report;
@@ -162,7 +163,7 @@ TEST_P(SelfTestFaultTest, ALoopThatLosesOrChangesOneByteFailsAndSaysWhere) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Loops, SelfTestFaultTest,
+INSTANTIATE_TEST_SUITE_P(Loops, SelfTestFaultIntegrationTest,
                          ::testing::Values(LoopFault{LoopFault::kDrop, 1000, "DropInAMessage"},
                                            LoopFault{LoopFault::kCorrupt, 2500, "CorruptInAMessage"},
                                            LoopFault{LoopFault::kDrop, 9000, "DropInTheStream"},

@@ -95,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
                                            sizes.push_back(160);
                                            return sizes;
                                          }()}),
-                       ::testing::Values(1, 3, 256, 1 << 20)));
+                       ::testing::Values(1, 3, 256, 1 << 20)),
+    [](const auto& info) {
+      return std::to_string(std::get<0>(info.param).length) + "Bytes_ReadsOf" +
+             std::to_string(std::get<1>(info.param));
+    });
 
 TEST(MidiStreamParser, RealTimeBytesInsideSysExAreTakenOutOfIt) {
   Bytes stream = SysEx(300);

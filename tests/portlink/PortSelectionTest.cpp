@@ -15,6 +15,7 @@
 #include "portlink/CombinedDeviceLayer.h"
 #include "portlink/PortSelection.h"
 #include "portlink/PortlinkLibrary.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -47,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"# CurrentInstrument=commented\nOther=1\n", std::nullopt},
         ParseCase{"CurrentInstrument=first\nCurrentInstrument=second\n", "first"},
         ParseCase{"CurrentInstrument=a=b", "a=b"},
-        ParseCase{"", std::nullopt}));
+        ParseCase{"", std::nullopt}),
+    [](const auto& info) { return vantrel::testing::CaseName(info.index, info.param.content); });
 
 class MidiMapFileTest : public ::testing::Test {
  protected:

@@ -337,7 +337,16 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{{0x7F}, {"OutShort(0x00007F)"}},
         WriteCase{{0xF0, 0x7E, 0xF7}, {"OutUnprepare", "OutPrepare", "OutLong(3)"}},
         WriteCase{{0x90, 0x40, 0x7F, 0x00}, {"OutUnprepare", "OutPrepare", "OutLong(4)"}},
-        WriteCase{{0xF8}, {"OutUnprepare", "OutPrepare", "OutLong(1)"}}));
+        WriteCase{{0xF8}, {"OutUnprepare", "OutPrepare", "OutLong(1)"}}),
+    [](const auto& info) {
+      std::string name;
+      for (std::uint8_t byte : info.param.bytes) {
+        char hex[4];
+        std::snprintf(hex, sizeof(hex), "%s%02X", name.empty() ? "" : "_", byte);
+        name += hex;
+      }
+      return name;
+    });
 
 TEST_F(PortsTest, DumpSendsEvenShortBytesAsOneLongMessage) {
   ASSERT_TRUE(Out().Open(0));

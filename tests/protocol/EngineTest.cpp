@@ -381,7 +381,8 @@ TEST_P(ReceiveSizeTest, ArrivesByteForByte) {
   EXPECT_EQ(engine.Type(), TxIdle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ReceiveSizeTest, ::testing::Values(0, 1, 210, 211, 100000));
+INSTANTIATE_TEST_SUITE_P(Sizes, ReceiveSizeTest, ::testing::Values(0, 1, 210, 211, 100000),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param); });
 
 TEST_F(ReceiveTest, SizeDifferentFromTheListingIsRefusedWithoutAnotherMessage) {
   Serve(999, {});
@@ -503,7 +504,8 @@ TEST_P(TransmitSizeTest, LeavesByteForByteInNumberedBlocks) {
   EXPECT_FALSE(engine.Progress().partiallyWritten);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, TransmitSizeTest, ::testing::Values(0, 1, 210, 211, 100000));
+INSTANTIATE_TEST_SUITE_P(Sizes, TransmitSizeTest, ::testing::Values(0, 1, 210, 211, 100000),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param); });
 
 TEST_F(TransmitTest, TwoResendsInARowAreHonoured) {
   resends = 2;
@@ -561,7 +563,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A short last block still counts its bytes.
         PacingCase{520, 100, 2 * 210 + 1, {0, 100}},
         PacingCase{256, 0, 3 * 210, {0, 0}},
-        PacingCase{100000, 100, 5 * 210, {0, 0, 0, 0}}));
+        PacingCase{100000, 100, 5 * 210, {0, 0, 0, 0}}),
+    [](const auto& info) {
+      const PacingCase& c = info.param;
+      return "Every" + std::to_string(c.intervalByteCount) + "Bytes" + std::to_string(c.intervalTime) +
+             "ms_File" + std::to_string(c.fileSize);
+    });
 
 TEST_F(TransmitTest, WaitThenReadyNineSecondsLaterResumes) {
   onBlock = [&](int n) {

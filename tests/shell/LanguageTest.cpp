@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "tests/support/CaseName.h"
 
 namespace vantrel {
 namespace {
@@ -92,7 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{kUnset, "ja_JP.UTF-8", "en_US.UTF-8", kJa},
         LocaleCase{kUnset, "en_US.UTF-8", "ja_JP.UTF-8", kEn},
         LocaleCase{"", "ja_JP.UTF-8", "C", kJa}, LocaleCase{"", "", "ja_JP.UTF-8", kJa},
-        LocaleCase{"", "", "", kEn}));
+        LocaleCase{"", "", "", kEn}),
+    [](const auto& info) {
+      auto word = [](const std::optional<std::string>& v) {
+        return v ? (v->empty() ? "empty" : *v) : "unset";
+      };
+      const LocaleCase& c = info.param;
+      return testing::CaseName(info.index, word(c.lcAll) + " " + word(c.lcMessages) + " " + word(c.lang));
+    });
 
 TEST_F(LanguageFixture, SetLanguageTakesTheRemainderByTwo) {
   const std::array<std::pair<int, int>, 8> cases = {{
@@ -169,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Outside the table: empty, whatever the argument.
         MessageCase{kEn, 0, "X", ""}, MessageCase{kJa, 0, std::nullopt, ""},
         MessageCase{kEn, 34, "X", ""}, MessageCase{kJa, 34, std::nullopt, ""},
-        MessageCase{kEn, -1, "X", ""}, MessageCase{kEn, INT_MAX, std::nullopt, ""}));
+        MessageCase{kEn, -1, "X", ""}, MessageCase{kEn, INT_MAX, std::nullopt, ""}),
+    [](const auto& info) { return testing::CaseName(info.index, ::testing::PrintToString(info.param)); });
 
 TEST(MessageTable, TemplateOfAnUnknownLanguageIsEmpty) {
   EXPECT_EQ(MessageTemplate(1, 2), "");

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "tests/support/CaseName.h"
 #include "tests/support/StandInProcess.h"
 
 namespace vantrel {
@@ -157,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, StoredValueTest,
                          ::testing::Values("/home/u/two\nlines", "/home/u/x\n[MidiDevice]\nInID=9\nCtrlDlgHeight=1",
                                            "/home/u/cr\r\nlf", " /home/u/blanks at both ends\t ", "\"quoted\"",
                                            "/home/u/back\\slash\\n not a break\\", "/plain/\"inside\"",
-                                           ""));
+                                           ""),
+                         [](const auto& info) { return testing::CaseName(info.index, info.param); });
 
 TEST(ProfileFileTest, AQuotedValueReadsWithoutItsQuotes) {
   const ProfileFile file = ProfileFile::Parse("[Transmit]\nFileType1=\" SMF;*.mid \"\nFileType2=C:\\new\\table\n");

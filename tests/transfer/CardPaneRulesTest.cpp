@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+
+#include "tests/support/CaseName.h"
 
 namespace vantrel {
 namespace {
@@ -47,7 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"*", "SONG.MID", true}, PatternCase{"", "SONG", true},
         PatternCase{"mid", "SONG.TXT", true},
         // Bytes of two-byte characters are not folded as letters.
-        PatternCase{"*.\x83\x41", "SONG.\x83\x61", false}, PatternCase{"*.\x83\x41", "SONG.\x83\x41", true}));
+        PatternCase{"*.\x83\x41", "SONG.\x83\x61", false}, PatternCase{"*.\x83\x41", "SONG.\x83\x41", true}),
+    [](const auto& info) {
+      return testing::CaseName(info.index, std::string(info.param.pattern) + " " + info.param.name);
+    });
 
 TEST(CardPaneRules, ProposedFolderNameTakesTheFirstFreeNumber) {
   struct Case {

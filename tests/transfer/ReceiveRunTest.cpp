@@ -2,6 +2,7 @@
 
 #include "transfer/ReceiveRun.h"
 
+#include "tests/support/CaseName.h"
 #include "tests/support/RunFixture.h"
 
 namespace vantrel {
@@ -284,7 +285,8 @@ TEST_P(ReceiveUnsafeNameTest, IsReportedAsAFileThatCannotBeCreated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ReceiveUnsafeNameTest,
-                         ::testing::Values("..", ".", "..\\X.MID", "../X.MID", "C:X.MID", "/X.MID"));
+                         ::testing::Values("..", ".", "..\\X.MID", "../X.MID", "C:X.MID", "/X.MID"),
+                         [](const auto& info) { return testing::CaseName(info.index, info.param); });
 
 TEST_F(ReceiveRunTest, ADestinationThatCannotBeWrittenEndsTheBatchWithAReport) {
   OnCard({{"A.MID", a}, {"B.MID", b}});

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "shell/ScriptedUserInterface.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TemporaryFolder.h"
 #include "transfer/TransmitNames.h"
 
@@ -34,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"\"MY SONG.MID\"", {"MY SONG.MID"}},
                       SplitCase{"\"A.MID", {"A.MID"}},
                       SplitCase{"\"\" \"B.MID\"", {"B.MID"}},
-                      SplitCase{"\"A.MID\"", {"A.MID"}}));
+                      SplitCase{"\"A.MID\"", {"A.MID"}}),
+    [](const auto& info) { return testing::CaseName(info.index, info.param.text); });
 
 TEST(SplitFileNameText, ReadsNoFurtherThanTheLongestText) {
   std::string text(kLongestFileNameText - 1, ' ');
