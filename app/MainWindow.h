@@ -6,15 +6,10 @@
 #include <optional>
 
 #include "app/Menus.h"
+#include "shell/PictureNumbers.h"
+#include "shell/StringNumbers.h"
 
 namespace vantrel {
-
-// Bitmaps of the main window and the start-up and About windows.
-inline constexpr int kBitmapSplash = 130;  // 336 x 339
-inline constexpr int kBitmapSkin = 131;    // 292 x 254: the whole client area of the main window
-inline constexpr int kBitmapAboutIcon = 203;
-inline constexpr int kBitmapAboutIconMask = 204;
-inline constexpr int kIconProgram = 128;
 
 inline constexpr int kSkinWidth = 292;
 inline constexpr int kSkinHeight = 254;
@@ -30,10 +25,14 @@ struct SkinButtonLayout {
 };
 
 inline constexpr std::array<SkinButtonLayout, 4> kSkinButtons{{
-    {kCommandReceive, 104, 32, 197, 59, 136, 137, 184, 1001},
-    {kCommandTransmit, 101, 61, 194, 88, 138, 132, 185, 1002},
-    {kCommandControl, 101, 93, 194, 116, 134, 135, 183, 1003},
-    {kCommandSmfConvert, 102, 164, 195, 191, 139, 133, 182, 1004},
+    {kCommandReceive, 104, 32, 197, 59, kBitmapReceiveButton, kBitmapReceiveButtonPressed,
+     kBitmapReceiveButtonHover, kStringReceive},
+    {kCommandTransmit, 101, 61, 194, 88, kBitmapTransmitButton, kBitmapTransmitButtonPressed,
+     kBitmapTransmitButtonHover, kStringTransmit},
+    {kCommandControl, 101, 93, 194, 116, kBitmapControlButton, kBitmapControlButtonPressed,
+     kBitmapControlButtonHover, kStringControl},
+    {kCommandSmfConvert, 102, 164, 195, 191, kBitmapSmfConvertButton, kBitmapSmfConvertButtonPressed,
+     kBitmapSmfConvertButtonHover, kStringSmfConvert},
 }};
 
 // The picture button of `command`, or none for a command without one.

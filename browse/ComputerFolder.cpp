@@ -23,27 +23,10 @@
 #include "browse/ExtensionKey.h"
 #include "browse/Shortcut.h"
 #include "shell/Language.h"
+#include "shell/StringNumbers.h"
 
 namespace vantrel {
 namespace {
-
-// Base ids of the listing's texts; the user's language adds LanguageOffset().
-constexpr int kStringMyComputer = 1023;
-constexpr int kStringNameHeading = 1031;
-constexpr int kStringSizeHeading = 1032;
-constexpr int kStringTypeHeading = 1033;
-constexpr int kStringModifiedHeading = 1034;
-constexpr int kStringFolder = 1035;
-constexpr int kStringFile = 1036;
-constexpr int kStringSystemFolder = 1039;
-constexpr int kStringZeroBytes = 1040;
-constexpr int kStringKindHeading = 1041;
-constexpr int kStringTotalSizeHeading = 1042;
-constexpr int kStringFreeSpaceHeading = 1043;
-constexpr int kStringRemovableDisk = 1044;
-constexpr int kStringLocalDisk = 1045;
-constexpr int kStringCdRomDisc = 1046;
-constexpr int kStringNetworkDrive = 1047;
 
 std::string Text(int baseId) { return std::string(LoadString(baseId + LanguageOffset())); }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "shell/StringNumbers.h"
 #include "shell/TextTables.h"
 
 namespace vantrel {
@@ -15,11 +16,6 @@ namespace {
 // thread started after SetLanguage sees it through the ordering of its own creation.
 std::atomic<int> currentLanguage{kLanguageEnglish};
 
-// Strings that a message box may show in place of a numbered message, by their base id.
-constexpr int kFirstStringMessage = 1000;
-constexpr int kLastStringMessage = 1054;
-constexpr int kEnglishStringOffset = 1000;
-
 }  // namespace
 
 void SetLanguage(int n) {
@@ -29,7 +25,7 @@ void SetLanguage(int n) {
 
 int LanguageIndex() { return currentLanguage.load(std::memory_order_relaxed); }
 
-int LanguageOffset() { return LanguageIndex() * kEnglishStringOffset; }
+int LanguageOffset() { return LanguageIndex() * kStringEnglishOffset; }
 
 bool IsJapanese() { return LanguageIndex() == kLanguageJapanese; }
 
@@ -82,8 +78,8 @@ std::string MessageText(int number, std::optional<std::string_view> argument) {
 
 std::string_view MessageTemplate(int number, int language) {
   if (language != kLanguageJapanese && language != kLanguageEnglish) return {};
-  if (number >= kFirstStringMessage && number <= kLastStringMessage) {
-    return LoadString(number + (language == kLanguageEnglish ? kEnglishStringOffset : 0));
+  if (number >= kFirstBaseString && number <= kLastBaseString) {
+    return LoadString(number + (language == kLanguageEnglish ? kStringEnglishOffset : 0));
   }
   if (number < 0 || number >= kMessageCount) return {};
   return kMessageTable[number * kLanguageCount + language];

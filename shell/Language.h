@@ -27,14 +27,9 @@ bool IsEnglish();
 int LanguageFromEnvironment();
 int LanguageOfLocaleName(std::string_view localeName);
 
-// String `id` of the string table, empty for an unknown id. Callers add LanguageOffset() to a
-// base id from 1000 to 1054.
+// String `id` of the string table (shell/StringNumbers.h), empty for an unknown id. Callers add
+// LanguageOffset() to a base id.
 std::string_view LoadString(int id);
-
-// Strings that are the same in both languages.
-inline constexpr int kStringDocumentTemplate = 128;  // title and document type names, "\n"-separated
-inline constexpr int kStringDateFormat = 129;        // printf form: year, month, day, hour, minute
-inline constexpr int kStringDateTimeFormat = 130;    // strftime form of the same
 
 // The kinds of box a message is shown in.
 enum class MessageBoxKind { Ok, OkCancel, Overwrite };
@@ -42,8 +37,8 @@ MessageBoxKind MessageBoxKindOf(int number);
 
 // Message `number` in the current language, or empty when number is not below kMessageCount;
 // with an argument, its "%s" is replaced by it (once, as printf would with one argument).
-// A number from 1000 to 1054 is the base id of a string shown as a message in an OK box (as
-// 1054, "Failed to create "%s".", is by the receive run), in the current language.
+// A base id of shell/StringNumbers.h is a string shown as a message in an OK box (as
+// kStringCannotCreate is by the receive run), in the current language.
 std::string MessageText(int number, std::optional<std::string_view> argument = std::nullopt);
 // Message `number` (or string, see above) in the given language, unformatted.
 std::string_view MessageTemplate(int number, int language);

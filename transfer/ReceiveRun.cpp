@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/StringNumbers.h"
 #include "transfer/BatchRun.h"
 
 namespace vantrel {

@@ -33,9 +33,6 @@ enum ReceiveResult : int {
   kReceiveWriteFailed = 4,  // a computer file could not be made; the worker has told the user
 };
 
-// The string shown when a computer file cannot be made (its base id in the string table).
-inline constexpr int kStringCannotCreate = 1054;
-
 TransferReport ReceiveRun(TransferContext& context, const ReceiveBatch& batch);
 
 }  // namespace vantrel

@@ -4,13 +4,13 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "shell/PictureNumbers.h"
 #include "widgets/Pictures.h"
 
 namespace vantrel::gui {
 
 namespace {
 
-constexpr int kBitmapPalette = 130;
 constexpr int kPaletteSize = 256;
 
 QList<QRgb>& Palette() {
@@ -33,7 +33,7 @@ QPainter::CompositionMode ModeOf(RasterOp operation) {
 }  // namespace
 
 bool CreateSharedPalette() {
-  const QList<QRgb> table = LoadBitmapImage(kBitmapPalette).colorTable();
+  const QList<QRgb> table = LoadBitmapImage(kBitmapSplash).colorTable();
   QList<QRgb>& palette = Palette();
   palette.fill(qRgb(0, 0, 0), kPaletteSize);
   for (qsizetype i = 0; i < table.size() && i < kPaletteSize; ++i) palette[i] = table[i] | 0xff000000u;

@@ -1,7 +1,7 @@
 #pragma once
 // The drawing of the program's own bitmaps: always at their natural size, either copied over
 // the target or combined with it (a mask AND-ed in, then the picture OR-ed over it), and the
-// one shared palette, the colour table of bitmap 130, which the pictures were drawn with.
+// one shared palette, the colour table of the splash bitmap, which the pictures were drawn with.
 //
 // Threads: the window thread only.
 
@@ -16,7 +16,7 @@ namespace vantrel::gui {
 
 enum class RasterOp { kCopy, kAnd, kOr };
 
-// Reads the shared palette: 256 colours from bitmap 130's colour table, black where the table
+// Reads the shared palette: 256 colours from the splash bitmap's colour table, black where the table
 // is shorter. False when the bitmap has no colour table; the palette is then all black.
 bool CreateSharedPalette();
 void FreeSharedPalette();

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <optional>
 
+#include "shell/StringNumbers.h"
 #include "widgets/Texts.h"
 
 namespace vantrel::gui {
@@ -17,7 +18,7 @@ std::optional<QFont>& Font() {
 }  // namespace
 
 void MakeDialogFont() {
-  Font() = QFont(LoadQString(1038), 9);
+  Font() = QFont(LoadQString(kStringDialogFace), 9);
 }
 
 QFont DialogFont() { return Font().value_or(QApplication::font()); }

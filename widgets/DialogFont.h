@@ -9,8 +9,8 @@
 
 namespace vantrel::gui {
 
-// Made once at start-up from string 1038 + LanguageOffset(); where the face is missing the
-// system's nearest font stands in. Before MakeDialogFont the application's font.
+// Made once at start-up from string kStringDialogFace in the user's language; where the face is
+// missing the system's nearest font stands in. Before MakeDialogFont the application's font.
 void MakeDialogFont();
 QFont DialogFont();
 

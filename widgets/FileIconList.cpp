@@ -9,15 +9,14 @@
 #include <array>
 
 #include "browse/ExtensionKey.h"
+#include "shell/PictureNumbers.h"
+#include "shell/StringNumbers.h"
 #include "widgets/Pictures.h"
 #include "widgets/Texts.h"
 
 namespace vantrel::gui {
 
 namespace {
-
-constexpr int kStringFile = 1036;
-constexpr int kBitmapSelectionPattern = 172;
 
 struct FixedIcon {
   const char* themeName;  // empty: the theme has nothing for this role
@@ -26,20 +25,20 @@ struct FixedIcon {
 
 // In slot order.
 constexpr std::array<FixedIcon, kFixedSlotCount> kFixedIcons{{
-    {"", 171},                             // another kind of drive (RAM disk)
-    {"user-desktop", 157},                 // Desktop
-    {"computer", 158},                     // My Computer
-    {"drive-removable-media", 159},        // removable drive
-    {"drive-harddisk", 160},               // local drive
-    {"drive-optical", 161},                // CD-ROM drive
-    {"folder-remote", 162},                // network drive
-    {"", 163},                             // the instrument's card
-    {"folder", 164},                       // folder
-    {"folder-open", 165},                  // open folder
-    {"text-x-generic", 166},               // file
-    {"application-x-executable", 167},     // application
-    {"text-x-generic", 166},               // file
-    {"emblem-symbolic-link", 174},         // shortcut overlay
+    {"", kIconOtherDrive},                           // another kind of drive (RAM disk)
+    {"user-desktop", kIconDesktop},                  // Desktop
+    {"computer", kIconComputer},                     // My Computer
+    {"drive-removable-media", kIconRemovableDrive},  // removable drive
+    {"drive-harddisk", kIconLocalDrive},             // local drive
+    {"drive-optical", kIconCdRomDrive},              // CD-ROM drive
+    {"folder-remote", kIconNetworkDrive},            // network drive
+    {"", kIconCard},                                 // the instrument's card
+    {"folder", kIconFolder},                         // folder
+    {"folder-open", kIconOpenFolder},                // open folder
+    {"text-x-generic", kIconFile},                   // file
+    {"application-x-executable", kIconApplication},  // application
+    {"text-x-generic", kIconFile},                   // file
+    {"emblem-symbolic-link", kIconShortcut},         // shortcut overlay
 }};
 
 CFileIconList* sharedList = nullptr;

@@ -13,7 +13,7 @@ inline QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// String `baseId` (1000 to 1054) in the current language.
+// String `baseId` (a base id of shell/StringNumbers.h) in the current language.
 inline QString LoadQString(int baseId) { return ToQString(LoadString(baseId + LanguageOffset())); }
 
 }  // namespace vantrel::gui

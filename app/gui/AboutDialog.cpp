@@ -6,6 +6,7 @@
 
 #include "app/MainWindow.h"
 #include "shell/Language.h"
+#include "shell/PictureNumbers.h"
 #include "widgets/BitmapDrawing.h"
 #include "widgets/DialogFont.h"
 

@@ -9,6 +9,8 @@
 #include "app/Menus.h"
 #include "app/gui/VantrelView.h"
 #include "shell/Language.h"
+#include "shell/PictureNumbers.h"
+#include "shell/StringNumbers.h"
 #include "widgets/Pictures.h"
 #include "widgets/Texts.h"
 
@@ -19,7 +21,8 @@ CMainFrame::CMainFrame(int language, QWidget* parent) : QMainWindow(parent) {
   // Caption, system menu and minimize box only: the skin has one size.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setWindowTitle(ToQString(LoadString(1000 + (language == kLanguageEnglish ? 1000 : 0))));
+  const int offset = language == kLanguageEnglish ? kStringEnglishOffset : 0;
+  setWindowTitle(ToQString(LoadString(kStringProgramName + offset)));
   setWindowIcon(LoadIcon(kIconProgram));
 
   view_ = new CVantrelView(this);

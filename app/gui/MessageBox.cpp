@@ -5,15 +5,11 @@
 
 #include "app/gui/OverwriteDialog.h"
 #include "shell/Language.h"
+#include "shell/StringNumbers.h"
 #include "shell/UserInterface.h"
 #include "widgets/Texts.h"
 
 namespace vantrel::gui {
-
-namespace {
-constexpr int kStringProgramName = 1000;
-constexpr int kStringCancel = 1013;
-}  // namespace
 
 int ShowMessageBox(QWidget* parent, int number, std::optional<std::string_view> argument) {
   const QString text = ToQString(MessageText(number, argument));

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "app/MainWindow.h"
+#include "shell/PictureNumbers.h"
 #include "widgets/BitmapDrawing.h"
 
 namespace vantrel::gui {

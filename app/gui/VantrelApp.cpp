@@ -15,6 +15,7 @@
 #include "protocol/Connection.h"
 #include "shell/Language.h"
 #include "shell/MessageNumbers.h"
+#include "shell/StringNumbers.h"
 #include "smf/gui/SmfConvertDialog.h"
 #include "transfer/gui/TransmitDialog.h"
 #include "widgets/BitmapDrawing.h"
@@ -69,12 +70,12 @@ CVantrelApp::StartResult CVantrelApp::InitInstance() {
   ReadIniSettings(ProfileFile::Load(env_.iniPath), settings_);
 
   SetLanguage(env_.language);
-  programName_ = LoadQString(1000);
+  programName_ = LoadQString(kStringProgramName);
   LoadToolkitTexts();
 
   instance_ = std::make_unique<SingleInstance>(env_.instanceKey);
   if (!instance_->Claim()) {
-    Messages().ShowMessage(1052);
+    Messages().ShowMessage(kStringAlreadyRunning);
     instance_->AskFirstToShow();
     return StartResult::kAlreadyRunning;
   }
@@ -210,7 +211,7 @@ void CVantrelApp::LoadToolkitTexts() {
 
 void CVantrelApp::MidiPortSetup() {
   if (!library_) return;
-  const std::string title(LoadString(1048 + LanguageOffset()));
+  const std::string title(LoadString(kStringPortSetupTitle + LanguageOffset()));
   // The library answers 1 for OK and for Cancel alike; the numbers in use are written either way.
   if (!library_->SelectDevice(title.c_str(), nullptr, nullptr)) return;
   settings_.inId = static_cast<int>(library_->GetDeviceId(PORTLINK_KIND_INPUT));

@@ -4,6 +4,7 @@
 
 #include "app/MainWindow.h"
 #include "app/gui/SkinButton.h"
+#include "shell/PictureNumbers.h"
 #include "shell/Language.h"
 #include "widgets/BitmapDrawing.h"
 #include "widgets/Texts.h"

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "control/ExpandedFolders.h"
+#include "shell/PictureNumbers.h"
+#include "shell/StringNumbers.h"
 #include "widgets/DialogFont.h"
 #include "widgets/FileIconList.h"
 #include "widgets/Pictures.h"
@@ -169,11 +171,11 @@ CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width
   current_ = operations_.OpenPath(lastCardFolder);
   if (current_ == nullptr) current_ = model_.CardRoot();
 
-  const QString title = LoadQString(1025);
+  const QString title = LoadQString(kStringControlTitle);
   setObjectName("146");
   setWindowTitle(title);
   setAccessibleName(title);
-  setWindowIcon(LoadIcon(198));
+  setWindowIcon(LoadIcon(kIconControl));
   setSizeGripEnabled(false);
   setMouseTracking(true);
   const QFont font = DialogFont();
@@ -183,23 +185,23 @@ CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width
   headerBottom_ = textHeight + 33;
   paneTop_ = textHeight + 35;
 
-  treeHeader_ = new QLabel(LoadQString(1026), this);
-  listHeader_ = new QLabel(LoadQString(1027), this);
+  treeHeader_ = new QLabel(LoadQString(kStringAllFolders), this);
+  listHeader_ = new QLabel(LoadQString(kStringContentsOf), this);
   for (QLabel* header : {treeHeader_, listHeader_}) {
     header->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     header->setTextFormat(Qt::PlainText);
     header->setWordWrap(false);
     header->setFont(font);
   }
-  SetControlId(treeHeader_, kIdTreeHeader, LoadQString(1026));
-  SetControlId(listHeader_, kIdListHeader, LoadQString(1027));
+  SetControlId(treeHeader_, kIdTreeHeader, LoadQString(kStringAllFolders));
+  SetControlId(listHeader_, kIdListHeader, LoadQString(kStringContentsOf));
 
   tree_ = new CCardTreeCtrl(*this, this);
   list_ = new CCardListCtrl(*this, this);
   tree_->setFont(font);
   list_->setFont(font);
-  SetControlId(tree_, kIdCardTree, LoadQString(1026));
-  SetControlId(list_, kIdCardList, LoadQString(1027));
+  SetControlId(tree_, kIdCardTree, LoadQString(kStringAllFolders));
+  SetControlId(list_, kIdCardList, LoadQString(kStringContentsOf));
   setTabOrder(tree_, list_);
 
   connect(tree_, &QTreeWidget::itemExpanded, this, &CControlDlg::OnItemExpanding);
@@ -218,14 +220,14 @@ CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width
   PlacePanes();
   FillTree();
 
-  // The tool bar: three 16 x 17 images cut from bitmap 147.
+  // The tool bar: three 16 x 17 images cut from the card tool bar bitmap.
   toolBar_ = new QToolBar(this);
   SetControlId(toolBar_, kIdToolBar, title);
   toolBar_->setGeometry(Span(6, 1, 100, 26));
   toolBar_->setIconSize(QSize(16, 17));
   toolBar_->setMovable(false);
   toolBar_->setFloatable(false);
-  const QPixmap strip = LoadBitmap(147);
+  const QPixmap strip = LoadBitmap(kBitmapCardToolBar);
   auto addButton = [&](int image, int command, int textId) {
     const QString tip = LoadQString(textId);
     QAction* action = toolBar_->addAction(QIcon(strip.copy(image * 16, 0, 16, 17)), tip);
@@ -234,11 +236,11 @@ CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width
     if (QWidget* button = toolBar_->widgetForAction(action)) SetControlId(button, command, tip);
     return action;
   };
-  newFolderAction_ = addButton(0, kCommandNewFolder, 1018);
+  newFolderAction_ = addButton(0, kCommandNewFolder, kStringNewFolder);
   toolBar_->addSeparator();
-  deleteAction_ = addButton(1, kCommandDelete, 1029);
+  deleteAction_ = addButton(1, kCommandDelete, kStringDelete);
   toolBar_->addSeparator();
-  refreshAction_ = addButton(2, kCommandRefresh, 1028);
+  refreshAction_ = addButton(2, kCommandRefresh, kStringRefresh);
   // The style's buttons may be wider than the bitmap's: the bar grows rather than hiding one.
   toolBar_->resize(std::max(toolBar_->width(), toolBar_->sizeHint().width()), toolBar_->height());
   connect(newFolderAction_, &QAction::triggered, this, [this] { editor_.NewFolderCommand(); });
@@ -296,7 +298,7 @@ void CControlDlg::FillTree() {
   tree_->clear();
   NameTreeNode* root = model_.CardRoot();
   operations_.ListFolder(root);
-  auto* item = new QTreeWidgetItem(tree_, QStringList{LoadQString(1024)});
+  auto* item = new QTreeWidgetItem(tree_, QStringList{LoadQString(kStringCard)});
   item->setIcon(0, QIcon(SlotIcon(kSlotCard)));
   SetItemNode(item, root);
   // Any entry at all, a file being enough, makes the card expandable.
@@ -340,7 +342,7 @@ void CControlDlg::UpdateContentsHeader() {
   // The path without "0:\": the card root shows nothing after the label.
   const std::string path = model_.GetNodePath(current_);
   const std::string shown = path.size() > 3 ? path.substr(3) : std::string();
-  listHeader_->setText(LoadQString(1027) + ItemText(shown));
+  listHeader_->setText(LoadQString(kStringContentsOf) + ItemText(shown));
 }
 
 void CControlDlg::FillList(NameTreeNode* folder) {

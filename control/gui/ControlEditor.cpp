@@ -8,6 +8,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include "shell/MessageNumbers.h"
+#include "shell/StringNumbers.h"
 #include "widgets/CardNames.h"
 #include "widgets/FileIconList.h"
 #include "widgets/NameEdit.h"
@@ -17,7 +18,6 @@ namespace vantrel::gui {
 
 namespace {
 
-constexpr int kStringNewFolderBase = 1030;  // "DIR"
 // The edit is this much taller than the item's label, so that the typed text is not cramped.
 constexpr int kEditExtraHeight = 16;
 
@@ -496,7 +496,7 @@ void CControlEditor::NewFolderCommand() {
 
   CardOperations& operations = panes_.Operations();
   NameTreeNode* folder = panes_.OpenFolderNode();
-  const QString base = LoadQString(kStringNewFolderBase);
+  const QString base = LoadQString(kStringNewFolderName);
   QString candidate = base;
   for (int n = 1;; ++n) {
     if (n > 1) candidate = base + QStringLiteral("(%1)").arg(n);

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "shell/PictureNumbers.h"
+#include "shell/StringNumbers.h"
 #include "widgets/DialogFont.h"
 #include "widgets/Pictures.h"
 #include "widgets/Texts.h"
@@ -17,13 +19,7 @@ namespace vantrel::gui {
 
 namespace {
 
-constexpr int kStringProgramName = 1000;
-constexpr int kStringCancel = 1013;
 
-constexpr int kBitmapTransmit = 192;
-constexpr int kBitmapConvert = 193;
-constexpr int kBitmapReceive = 194;
-constexpr int kBitmapBar = 195;
 
 // The bar lies on the activity picture's track: this far in from the picture's left and top,
 // 28 pixels shorter than the picture at 100 %, and this high.
@@ -35,11 +31,11 @@ constexpr int kBarHeight = 3;
 int ActivityBitmap(int mode) {
   switch (mode) {
     case kProgressReceive:
-      return kBitmapReceive;
+      return kBitmapReceiveActivity;
     case kProgressTransmit:
-      return kBitmapTransmit;
+      return kBitmapTransmitActivity;
     case kProgressConvert:
-      return kBitmapConvert;
+      return kBitmapConvertActivity;
     default:
       return 0;
   }
@@ -93,7 +89,7 @@ bool CProgressDlg::Create(int mode) {
   percent_ = 0;
   cancelRequested_ = false;
   activity_ = LoadBitmap(ActivityBitmap(mode));
-  bar_ = LoadBitmap(kBitmapBar);
+  bar_ = LoadBitmap(kBitmapActivityBar);
   owner_.Disable(owner);
 
   setWindowTitle(LoadQString(kStringProgramName));

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "shell/StringNumbers.h"
 #include "widgets/DialogFont.h"
 #include "widgets/Texts.h"
 
@@ -15,7 +16,6 @@ namespace {
 // Template 104, in dialog units.
 constexpr int kWidth = 186;
 constexpr int kHeight = 47;
-constexpr int kStringProgramName = 1000;
 }  // namespace
 
 CWaitDlg::CWaitDlg(QWidget* owner)

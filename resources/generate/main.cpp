@@ -8,6 +8,7 @@
 
 #include "resources/generate/Palette.h"
 #include "resources/generate/Shapes.h"
+#include "shell/PictureNumbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <map>
 
 using namespace artwork;
+using namespace vantrel;  // the picture numbers
 
 namespace {
 
@@ -85,10 +87,14 @@ struct SkinButton {
 
 // The picture buttons' places on the skin; the skin is drawn around them.
 const SkinButton kSkinButtons[] = {
-    {QRect(104, 32, 92, 27), "Receive", colour::kTeal, 136, 137, 184},
-    {QRect(101, 61, 92, 27), "Transmit", colour::kBlue, 138, 132, 185},
-    {QRect(101, 93, 92, 23), "Control", colour::kPurple, 134, 135, 183},
-    {QRect(102, 164, 92, 27), "SMF Convert", colour::kOrange, 139, 133, 182},
+    {QRect(104, 32, 92, 27), "Receive", colour::kTeal, kBitmapReceiveButton, kBitmapReceiveButtonPressed,
+     kBitmapReceiveButtonHover},
+    {QRect(101, 61, 92, 27), "Transmit", colour::kBlue, kBitmapTransmitButton, kBitmapTransmitButtonPressed,
+     kBitmapTransmitButtonHover},
+    {QRect(101, 93, 92, 23), "Control", colour::kPurple, kBitmapControlButton, kBitmapControlButtonPressed,
+     kBitmapControlButtonHover},
+    {QRect(102, 164, 92, 27), "SMF Convert", colour::kOrange, kBitmapSmfConvertButton,
+     kBitmapSmfConvertButtonPressed, kBitmapSmfConvertButtonHover},
 };
 
 void Panel(QPainter& p, QRectF r) {
@@ -371,7 +377,7 @@ void DriveBox(QPainter& p, QRectF box) {
 
 std::map<int, QImage> Icons() {
   std::map<int, QImage> icons;
-  icons[157] = Icon16([](QPainter& p) {  // Desktop
+  icons[kIconDesktop] = Icon16([](QPainter& p) {
     QLinearGradient sky(0, 2, 0, 13);
     sky.setColorAt(0, Mixed(colour::kBlue, 0xffffffff, 0.3));
     sky.setColorAt(1, QColor(colour::kBlue));
@@ -389,8 +395,8 @@ std::map<int, QImage> Icons() {
     p.setBrush(QColor(colour::kGreen));
     p.drawRect(QRectF(2, 11, 3, 2));
   });
-  icons[158] = Icon16([](QPainter& p) { DrawComputer(p, QRectF(1, 1.5, 14, 13)); });
-  icons[159] = Icon16([](QPainter& p) {  // removable drive: a memory stick
+  icons[kIconComputer] = Icon16([](QPainter& p) { DrawComputer(p, QRectF(1, 1.5, 14, 13)); });
+  icons[kIconRemovableDrive] = Icon16([](QPainter& p) {  // a memory stick
     p.setPen(QPen(QColor(colour::kInk), 1));
     p.setBrush(QColor(0xffc9d0d8));
     p.drawRect(QRectF(11.5, 6.5, 3, 4));
@@ -400,8 +406,8 @@ std::map<int, QImage> Icons() {
     p.setBrush(Qt::white);
     p.drawRect(QRectF(3, 7, 4, 1));
   });
-  icons[160] = Icon16([](QPainter& p) { DriveBox(p, QRectF(1.5, 5.5, 13, 6)); });
-  icons[161] = Icon16([](QPainter& p) {  // CD-ROM
+  icons[kIconLocalDrive] = Icon16([](QPainter& p) { DriveBox(p, QRectF(1.5, 5.5, 13, 6)); });
+  icons[kIconCdRomDrive] = Icon16([](QPainter& p) {
     QLinearGradient shine(2, 2, 14, 14);
     shine.setColorAt(0, QColor(0xfff2f5f9));
     shine.setColorAt(0.5, QColor(0xffc5d3e6));
@@ -413,7 +419,7 @@ std::map<int, QImage> Icons() {
     p.setBrush(Qt::white);
     p.drawEllipse(QPointF(8, 8), 2.2, 2.2);
   });
-  icons[162] = Icon16([](QPainter& p) {  // network drive
+  icons[kIconNetworkDrive] = Icon16([](QPainter& p) {
     DriveBox(p, QRectF(1.5, 1.5, 13, 6));
     p.setPen(QPen(QColor(colour::kSlate), 1));
     p.drawLine(QPointF(8, 8), QPointF(8, 12.5));
@@ -422,11 +428,11 @@ std::map<int, QImage> Icons() {
     p.setBrush(QColor(colour::kTeal));
     p.drawRect(QRectF(6, 11, 4, 3));
   });
-  icons[163] = Icon16([](QPainter& p) { DrawCard(p, QRectF(3, 1, 10, 14), colour::kTeal); });
-  icons[164] = Icon16([](QPainter& p) { DrawFolder16(p, false); });
-  icons[165] = Icon16([](QPainter& p) { DrawFolder16(p, true); });
-  icons[166] = Icon16([](QPainter& p) { DrawFile16(p); });
-  icons[167] = Icon16([](QPainter& p) {  // application
+  icons[kIconCard] = Icon16([](QPainter& p) { DrawCard(p, QRectF(3, 1, 10, 14), colour::kTeal); });
+  icons[kIconFolder] = Icon16([](QPainter& p) { DrawFolder16(p, false); });
+  icons[kIconOpenFolder] = Icon16([](QPainter& p) { DrawFolder16(p, true); });
+  icons[kIconFile] = Icon16([](QPainter& p) { DrawFile16(p); });
+  icons[kIconApplication] = Icon16([](QPainter& p) {
     p.setPen(QPen(QColor(colour::kSlate), 1));
     p.setBrush(Qt::white);
     p.drawRect(QRectF(1.5, 2.5, 13, 11));
@@ -438,7 +444,7 @@ std::map<int, QImage> Icons() {
     p.drawRect(QRectF(8, 8, 5, 1));
     p.drawRect(QRectF(8, 10, 4, 1));
   });
-  icons[171] = Icon16([](QPainter& p) {  // a drive of another kind: a memory chip
+  icons[kIconOtherDrive] = Icon16([](QPainter& p) {  // a memory chip
     p.setPen(QPen(QColor(0xff9aa5b2), 1));
     for (double x : {4.5, 7.5, 10.5}) {
       p.drawLine(QPointF(x, 2), QPointF(x, 14));
@@ -449,7 +455,7 @@ std::map<int, QImage> Icons() {
     p.setBrush(QColor(colour::kGreen));
     p.drawEllipse(QPointF(4.5, 6.5), 1, 1);
   });
-  icons[174] = Icon16([](QPainter& p) {  // the shortcut overlay, at the bottom left
+  icons[kIconShortcut] = Icon16([](QPainter& p) {  // at the bottom left
     p.setPen(QPen(QColor(colour::kSlate), 1));
     p.setBrush(Qt::white);
     p.drawRect(QRectF(0.5, 8.5, 7, 7));
@@ -463,15 +469,15 @@ std::map<int, QImage> Icons() {
     p.setBrush(QColor(colour::kBlue));
     p.drawPolygon(QPolygonF() << QPointF(4.5, 8.8) << QPointF(7.2, 10.5) << QPointF(4.5, 12.2));
   });
-  icons[198] = Icon16([](QPainter& p) { DrawCard(p, QRectF(3, 1, 10, 14), colour::kPurple); });
-  icons[128] = AppIcon(32);
+  icons[kIconControl] = Icon16([](QPainter& p) { DrawCard(p, QRectF(3, 1, 10, 14), colour::kPurple); });
+  icons[kIconProgram] = AppIcon(32);
   QImage socket = Canvas(32, 32);
   {
     QPainter p(&socket);
     p.setRenderHint(QPainter::Antialiasing);
     DrawMidiSocket(p, QRectF(0, 0, 32, 32));
   }
-  icons[132] = socket;
+  icons[kIconMidiSocket] = socket;
   return icons;
 }
 
@@ -576,26 +582,29 @@ int main(int argc, char** argv) {
   const QString icons = QStringLiteral("icons");
 
   // The splash's colour table is the shared palette; every 8-bit picture uses the same table.
-  ok &= out.Save(bitmaps, 130, ToIndexed8(Splash()));
+  ok &= out.Save(bitmaps, kBitmapSplash, ToIndexed8(Splash()));
   const QImage skin = Skin();
-  ok &= out.Save(bitmaps, 131, ToIndexed8(skin));
+  ok &= out.Save(bitmaps, kBitmapSkin, ToIndexed8(skin));
   for (const SkinButton& button : kSkinButtons) {
     ok &= out.Save(bitmaps, button.normal, ToIndexed8(ButtonPicture(skin, button, ButtonLook::Normal)));
     ok &= out.Save(bitmaps, button.pressed, ToIndexed8(ButtonPicture(skin, button, ButtonLook::Pressed)));
     ok &= out.Save(bitmaps, button.hover, ToIndexed8(ButtonPicture(skin, button, ButtonLook::Hover)));
   }
 
-  ok &= out.Save(bitmaps, 194, ToIndexed8(Banner(Activity::Receive)));
-  ok &= out.Save(bitmaps, 192, ToIndexed8(Banner(Activity::Transmit)));
-  ok &= out.Save(bitmaps, 193, ToIndexed8(Banner(Activity::Convert)));
-  ok &= out.Save(bitmaps, 195, ToIndexed8(Bar()));
+  ok &= out.Save(bitmaps, kBitmapReceiveActivity, ToIndexed8(Banner(Activity::Receive)));
+  ok &= out.Save(bitmaps, kBitmapTransmitActivity, ToIndexed8(Banner(Activity::Transmit)));
+  ok &= out.Save(bitmaps, kBitmapConvertActivity, ToIndexed8(Banner(Activity::Convert)));
+  ok &= out.Save(bitmaps, kBitmapActivityBar, ToIndexed8(Bar()));
 
   // Transfer direction pictures and their masks.
   const struct {
     bool receive, highlighted;
     int image, mask;
-  } directions[] = {{true, false, 150, 141}, {true, true, 188, 190},
-                    {false, false, 151, 143}, {false, true, 189, 191}};
+  } directions[] = {
+      {true, false, kBitmapReceiveDirection, kBitmapReceiveDirectionMask},
+      {true, true, kBitmapReceiveDirectionHighlighted, kBitmapReceiveDirectionHighlightedMask},
+      {false, false, kBitmapTransmitDirection, kBitmapTransmitDirectionMask},
+      {false, true, kBitmapTransmitDirectionHighlighted, kBitmapTransmitDirectionHighlightedMask}};
   for (const auto& d : directions) {
     const QImage picture = Direction(d.receive, d.highlighted);
     ok &= out.Save(bitmaps, d.image, ToIndexed8(OnBlack(picture, colour::kFace)));
@@ -604,12 +613,13 @@ int main(int argc, char** argv) {
 
   // The About dialog's icon on black and its mask.
   const QImage aboutIcon = AppIcon(32);
-  ok &= out.Save(bitmaps, 203, ToIndexed8(OnBlack(aboutIcon, colour::kFace)));
-  ok &= out.Save(bitmaps, 204, ToMask(aboutIcon));
+  ok &= out.Save(bitmaps, kBitmapAboutIcon, ToIndexed8(OnBlack(aboutIcon, colour::kFace)));
+  ok &= out.Save(bitmaps, kBitmapAboutIconMask, ToMask(aboutIcon));
 
-  ok &= out.Save(bitmaps, 142, ToToolbar16(Strip(80, 16, {UpOneLevel, NewFolder, Refresh, ListView, DetailsView})));
-  ok &= out.Save(bitmaps, 147, ToToolbar16(Strip(64, 17, {NewFolder, Delete, Refresh, UpOneLevel})));
-  ok &= out.Save(bitmaps, 172, Checkerboard());
+  ok &= out.Save(bitmaps, kBitmapConvertToolBar,
+                 ToToolbar16(Strip(80, 16, {UpOneLevel, NewFolder, Refresh, ListView, DetailsView})));
+  ok &= out.Save(bitmaps, kBitmapCardToolBar, ToToolbar16(Strip(64, 17, {NewFolder, Delete, Refresh, UpOneLevel})));
+  ok &= out.Save(bitmaps, kBitmapSelectionPattern, Checkerboard());
 
   for (const auto& [id, image] : Icons()) {
     ok &= out.Save(icons, id, image);

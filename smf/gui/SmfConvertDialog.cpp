@@ -25,6 +25,8 @@
 #include "browse/Shortcut.h"
 #include "shell/Language.h"
 #include "shell/MessageNumbers.h"
+#include "shell/PictureNumbers.h"
+#include "shell/StringNumbers.h"
 #include "smf/ConversionRun.h"
 #include "smf/gui/SmfDialogLayout.h"
 #include "widgets/DialogFont.h"
@@ -36,25 +38,9 @@ namespace vantrel::gui {
 
 namespace {
 
-constexpr int kStringLookIn = 1005;
-constexpr int kStringFileName = 1008;
-constexpr int kStringFileType = 1009;
-constexpr int kStringConvert = 1010;
-constexpr int kStringCancel = 1013;
-constexpr int kStringTitle = 1014;
-constexpr int kStringUp = 1017;
-constexpr int kStringList = 1020;
-constexpr int kStringDetails = 1021;
-constexpr int kStringDesktop = 1022;
-constexpr int kStringMyComputer = 1023;
-constexpr int kStringMeasureFace = 1038;
-constexpr int kStringNotAccessible = 1051;
-constexpr int kStringProgramName = 1000;
-
 constexpr int kCommandUp = 1101;
 constexpr int kCommandList = 1104;
 constexpr int kCommandDetails = 1105;
-constexpr int kBitmapToolBar = 142;
 
 constexpr int kRowHeight = 17;
 constexpr int kIconSize = CFileIconList::kIconSize;
@@ -231,7 +217,7 @@ void CSmfConvertDlg::CreateControls() {
   const SmfDialogLayout& layout = SmfDialogLayoutOf(LanguageIndex());
   const QFont font = DialogFont();
   setFont(font);
-  setWindowTitle(LoadQString(kStringTitle));
+  setWindowTitle(LoadQString(kStringSmfConvertTitle));
   setFixedSize(layout.clientWidth, layout.clientHeight);
   const auto place = [&](Group group) { return ToRect(layout.rects[group]); };
   const auto name = [](QWidget* control, int id, const QString& accessible) {
@@ -366,7 +352,7 @@ void CSmfConvertDlg::CreateToolBar() {
   toolBar_->setFont(DialogFont());
 
   // Five 16-pixel images side by side; the colour of the top-left pixel is the background.
-  QImage strip = LoadBitmapImage(kBitmapToolBar).convertToFormat(QImage::Format_ARGB32);
+  QImage strip = LoadBitmapImage(kBitmapConvertToolBar).convertToFormat(QImage::Format_ARGB32);
   if (!strip.isNull()) {
     const QRgb background = strip.pixel(0, 0);
     for (int y = 0; y < strip.height(); ++y) {
@@ -389,7 +375,7 @@ void CSmfConvertDlg::CreateToolBar() {
     }
     return made;
   };
-  upAction_ = action(kCommandUp, image(0), kStringUp);
+  upAction_ = action(kCommandUp, image(0), kStringUpOneLevel);
   for (int i = 0; i < 5; ++i) toolBar_->addSeparator();
   listAction_ = action(kCommandList, image(3), kStringList);
   detailsAction_ = action(kCommandDetails, image(4), kStringDetails);
@@ -629,7 +615,7 @@ void CSmfConvertDlg::ShowList(bool list) {
 
 QFont CSmfConvertDlg::BoldFont() {
   QFont bold;
-  bold.setFamily(boldFaceKnown_ ? boldFace_ : LoadQString(kStringMeasureFace));
+  bold.setFamily(boldFaceKnown_ ? boldFace_ : LoadQString(kStringDialogFace));
   bold.setPixelSize(13);
   bold.setWeight(QFont::Bold);
   return bold;

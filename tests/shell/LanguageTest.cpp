@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "shell/StringNumbers.h"
 #include "tests/support/CaseName.h"
 
 namespace vantrel {
@@ -71,7 +72,7 @@ TEST_P(LocaleChoice, PicksTheFirstSetVariable) {
   EXPECT_EQ(LanguageIndex(), c.expected);
   EXPECT_EQ(IsJapanese(), c.expected == kLanguageJapanese);
   EXPECT_EQ(IsEnglish(), c.expected == kLanguageEnglish);
-  EXPECT_EQ(LanguageOffset(), c.expected == kLanguageJapanese ? 0 : 1000);
+  EXPECT_EQ(LanguageOffset(), c.expected == kLanguageJapanese ? 0 : kStringEnglishOffset);
 }
 
 constexpr int kJa = kLanguageJapanese;
@@ -199,11 +200,12 @@ TEST(MessageTable, BoxKindOfEachEntry) {
 // --- Strings ----------------------------------------------------------------------------------
 
 TEST(StringTable, EveryBaseIdHasBothLanguagesExcept1019) {
-  for (int id = 1000; id <= 1054; ++id) {
+  for (int id = kFirstBaseString; id <= kLastBaseString; ++id) {
+    const int english = id + kStringEnglishOffset;
     EXPECT_EQ(LoadString(id).empty(), id == 1019) << id;
-    EXPECT_EQ(LoadString(id + 1000).empty(), id == 1019) << id + 1000;
+    EXPECT_EQ(LoadString(english).empty(), id == 1019) << english;
     EXPECT_EQ(LoadString(id).find('\\'), std::string_view::npos) << id;
-    EXPECT_EQ(LoadString(id + 1000).find('\\'), std::string_view::npos) << id + 1000;
+    EXPECT_EQ(LoadString(english).find('\\'), std::string_view::npos) << english;
   }
   for (int id : {-1, 0, 127, 131, 999, 1055, 1999, 2055, 3000}) {
     EXPECT_EQ(LoadString(id), "") << id;
@@ -212,13 +214,13 @@ TEST(StringTable, EveryBaseIdHasBothLanguagesExcept1019) {
 
 TEST(StringTable, KeepsHalfWidthKatakanaAndLineBreaks) {
   // "ｷｬﾝｾﾙ" in half-width katakana, as the overwrite box's Cancel button also shows it.
-  EXPECT_EQ(LoadString(1013), "\xef\xbd\xb7\xef\xbd\xac\xef\xbe\x9d\xef\xbd\xbe\xef\xbe\x99");
-  EXPECT_EQ(LoadString(2013), "Cancel");
-  EXPECT_EQ(LoadString(1000), "ﾊﾞﾝﾄﾚﾙ");
-  EXPECT_EQ(LoadString(2000), "Vantrel");
-  EXPECT_EQ(LoadString(2053), "%s\nThe path does not exist.\nMake sure that the correct path is given.");
-  EXPECT_EQ(LoadString(2054), "Failed to create \"%s\".");
-  EXPECT_EQ(LoadString(2038), "MS Sans Serif");
+  EXPECT_EQ(LoadString(kStringCancel), "\xef\xbd\xb7\xef\xbd\xac\xef\xbe\x9d\xef\xbd\xbe\xef\xbe\x99");
+  EXPECT_EQ(LoadString(kStringCancel + kStringEnglishOffset), "Cancel");
+  EXPECT_EQ(LoadString(kStringProgramName), "ﾊﾞﾝﾄﾚﾙ");
+  EXPECT_EQ(LoadString(kStringProgramName + kStringEnglishOffset), "Vantrel");
+  EXPECT_EQ(LoadString(kStringPathMissing + kStringEnglishOffset), "%s\nThe path does not exist.\nMake sure that the correct path is given.");
+  EXPECT_EQ(LoadString(kStringCannotCreate + kStringEnglishOffset), "Failed to create \"%s\".");
+  EXPECT_EQ(LoadString(kStringDialogFace + kStringEnglishOffset), "MS Sans Serif");
   EXPECT_EQ(LoadString(kStringDocumentTemplate), "Vantrel\n\nVantr\n\n\nVantrel.Document\nVantr Document");
   EXPECT_EQ(LoadString(kStringDateFormat), "%02d/%02d/%02d  %02d:%02d");
   EXPECT_EQ(LoadString(kStringDateTimeFormat), "%y/%m/%d  %H:%M");

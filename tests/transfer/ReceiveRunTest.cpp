@@ -2,6 +2,7 @@
 
 #include "transfer/ReceiveRun.h"
 
+#include "shell/StringNumbers.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/RunFixture.h"
 

@@ -1,10 +1,11 @@
 // Drawing the program's bitmaps: at their natural size, copied or combined with AND and OR, and
-// the shared palette read from bitmap 130.
+// the shared palette read from the splash bitmap.
 
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
 
+#include "shell/PictureNumbers.h"
 #include "widgets/BitmapDrawing.h"
 #include "widgets/Pictures.h"
 
@@ -12,7 +13,6 @@ namespace vantrel::gui {
 
 namespace {
 
-constexpr int kActivity = 192;
 constexpr QRgb kGround = qRgb(0x33, 0xcc, 0x5a);
 
 QImage Ground() {
@@ -36,8 +36,8 @@ class BitmapDrawingTest : public QObject {
 
  private slots:
   void sizesAreTheBitmapsOwn() {
-    QCOMPARE(BitmapSize(kActivity), QSize(270, 60));
-    QCOMPARE(BitmapSize(195), QSize(1, 3));
+    QCOMPARE(BitmapSize(kBitmapTransmitActivity), QSize(270, 60));
+    QCOMPARE(BitmapSize(kBitmapActivityBar), QSize(1, 3));
     QVERIFY(BitmapSize(9999).isEmpty());
   }
 
@@ -50,9 +50,9 @@ class BitmapDrawingTest : public QObject {
   void bitmapsAreDrawnUnscaledWithTheirOperation() {
     QFETCH(int, operation);
     const auto op = static_cast<RasterOp>(operation);
-    const QImage bitmap = LoadBitmapImage(kActivity).convertToFormat(QImage::Format_RGB32);
+    const QImage bitmap = LoadBitmapImage(kBitmapTransmitActivity).convertToFormat(QImage::Format_RGB32);
     const QPoint at(7, 5);
-    const QImage drawn = DrawnOnGround(kActivity, at, op);
+    const QImage drawn = DrawnOnGround(kBitmapTransmitActivity, at, op);
     for (int y = 0; y < drawn.height(); ++y) {
       for (int x = 0; x < drawn.width(); ++x) {
         const QPoint inBitmap = QPoint(x, y) - at;
@@ -76,7 +76,7 @@ class BitmapDrawingTest : public QObject {
   }
 
   void theSharedPaletteIsBitmap130sColourTable() {
-    const QList<QRgb> table = LoadBitmapImage(130).colorTable();
+    const QList<QRgb> table = LoadBitmapImage(kBitmapSplash).colorTable();
     QVERIFY(!table.isEmpty());
     QVERIFY(CreateSharedPalette());
     const QList<QRgb>& palette = SharedPalette();

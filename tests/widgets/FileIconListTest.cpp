@@ -9,6 +9,7 @@
 #include <map>
 
 #include "shell/Language.h"
+#include "shell/PictureNumbers.h"
 #include "widgets/FileIconList.h"
 #include "widgets/Pictures.h"
 
@@ -73,8 +74,8 @@ class FileIconListTest : public QObject {
     QVERIFY(list.Icon(kFixedSlotCount).isNull());
     QCOMPARE(types.Asked(), 0);
     // The theme has nothing for the card and the other drives: the program's own icons.
-    QCOMPARE(list.Icon(kSlotCard).toImage(), LoadIcon(163).pixmap(16, 16).toImage());
-    QCOMPARE(list.Icon(kSlotOtherDrive).toImage(), LoadIcon(171).pixmap(16, 16).toImage());
+    QCOMPARE(list.Icon(kSlotCard).toImage(), LoadIcon(kIconCard).pixmap(16, 16).toImage());
+    QCOMPARE(list.Icon(kSlotOtherDrive).toImage(), LoadIcon(kIconOtherDrive).pixmap(16, 16).toImage());
     QVERIFY(list.Icon(kSlotCard).toImage() != list.Icon(kSlotOtherDrive).toImage());
   }
 

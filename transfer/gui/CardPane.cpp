@@ -11,6 +11,8 @@
 #include <QToolButton>
 
 #include "shell/Language.h"
+#include "shell/PictureNumbers.h"
+#include "shell/StringNumbers.h"
 #include "transfer/CardPaneRules.h"
 #include "widgets/DialogFont.h"
 #include "widgets/FileIconList.h"
@@ -23,20 +25,14 @@ namespace vantrel::gui {
 namespace {
 
 constexpr int kNodeRole = Qt::UserRole;
-constexpr int kToolbarBitmap = 147;
 constexpr int kToolImageWidth = 16;
 constexpr int kToolImageHeight = 17;
-constexpr int kStringUpOneLevel = 1017;
-constexpr int kStringNewFolder = 1018;
-constexpr int kStringCard = 1024;
-constexpr int kStringRefresh = 1028;
-constexpr int kStringNewFolderName = 1030;
 
 // Items hold their node as a plain pointer under Qt::UserRole, which the dialog reads too.
 QVariant NodeData(NameTreeNode* node) { return QVariant::fromValue(static_cast<void*>(node)); }
 
 QString TextInLanguage(int baseId, int languageIndex) {
-  return ToQString(LoadString(baseId + (languageIndex == kLanguageJapanese ? 0 : 1000)));
+  return ToQString(LoadString(baseId + (languageIndex == kLanguageJapanese ? 0 : kStringEnglishOffset)));
 }
 
 // Draws the drop-down list's items through the combo, indented by their level.
@@ -134,7 +130,7 @@ CTransferToolbarHost::CTransferToolbarHost(CCardPane& pane, int mode, int langua
   toolbar_->setGeometry(0, 0, 100, 25);
   toolbar_->setStyleSheet(QStringLiteral("QToolBar { border: none; }"));
 
-  const QPixmap strip = LoadBitmap(kToolbarBitmap);
+  const QPixmap strip = LoadBitmap(kBitmapCardToolBar);
   const auto image = [&](int n) { return QIcon(strip.copy(n * kToolImageWidth, 0, kToolImageWidth, kToolImageHeight)); };
   const auto add = [&](int command, int picture, int tip, auto handler) {
     const QString text = TextInLanguage(tip, languageIndex);
@@ -393,7 +389,8 @@ void CCardPane::CreateNewFolder() {
   if (EndNameEdit()) return;
   if (currentFolder_ == nullptr) currentFolder_ = model_.CardRoot();
   const std::string folderPath = model_.GetNodePath(currentFolder_);
-  const std::string base(LoadString(kStringNewFolderName + (languageIndex_ == kLanguageJapanese ? 0 : 1000)));
+  const int offset = languageIndex_ == kLanguageJapanese ? 0 : kStringEnglishOffset;
+  const std::string base(LoadString(kStringNewFolderName + offset));
   const std::string proposed = ProposedFolderName(
       base, [&](const std::string& name) { return operations_.FindNodeByPath(folderPath + "\\" + name) != nullptr; });
   const QString text = CardNameText(proposed);

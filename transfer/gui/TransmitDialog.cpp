@@ -21,6 +21,8 @@
 #include "widgets/BitmapDrawing.h"
 // The pane hands out its name edit, so the edit's class must be whole here.
 #include "shell/Language.h"
+#include "shell/PictureNumbers.h"
+#include "shell/StringNumbers.h"
 #include "transfer/ReceiveRun.h"
 #include "transfer/TransmitNames.h"
 #include "transfer/TransmitRun.h"
@@ -53,8 +55,12 @@ struct DirectionPictures {
   int mask;
 };
 // Normal, then highlighted, per mode.
-constexpr DirectionPictures kReceivePictures[2] = {{150, 141}, {188, 190}};
-constexpr DirectionPictures kTransmitPictures[2] = {{151, 143}, {189, 191}};
+constexpr DirectionPictures kReceivePictures[2] = {
+    {kBitmapReceiveDirection, kBitmapReceiveDirectionMask},
+    {kBitmapReceiveDirectionHighlighted, kBitmapReceiveDirectionHighlightedMask}};
+constexpr DirectionPictures kTransmitPictures[2] = {
+    {kBitmapTransmitDirection, kBitmapTransmitDirectionMask},
+    {kBitmapTransmitDirectionHighlighted, kBitmapTransmitDirectionHighlightedMask}};
 
 int g_rememberedFileType = 0;
 
@@ -212,7 +218,7 @@ CTransmitDlg::CTransmitDlg(int mode, TransferContext& context, const std::vector
       fileTypes_(fileTypes),
       operations_(model_, context.engine, context.ui.busy) {
   setFont(DialogFont());
-  setWindowTitle(LoadQString(1014 + mode_));
+  setWindowTitle(LoadQString(mode_ == kTransmitModeReceive ? kStringReceiveTitle : kStringTransmitTitle));
   setAccessibleName(windowTitle());
   if (fileTypes_.size() % 2 != 0) fileTypes_.emplace_back();
   const int typeCount = static_cast<int>(fileTypes_.size() / 2);
@@ -252,9 +258,11 @@ void CTransmitDlg::BuildComputerPane(const std::vector<std::string>& fileTypes) 
   computer_ = new ComputerPaneDialog(*this);
   computer_->setFileMode(mode_ == kTransmitModeTransmit ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   computer_->setAccessibleName(QStringLiteral("computer"));
-  computer_->setLabelText(QFileDialog::LookIn, LoadQString(1005 + mode_));
-  computer_->setLabelText(QFileDialog::FileName, LoadQString(1008));
-  computer_->setLabelText(QFileDialog::FileType, LoadQString(1050));
+  // Receive: the computer folder is where the files go; Transmit: where they are.
+  const QString lookIn = LoadQString(mode_ == kTransmitModeReceive ? kStringSaveIn : kStringLookInTransfer);
+  computer_->setLabelText(QFileDialog::LookIn, lookIn);
+  computer_->setLabelText(QFileDialog::FileName, LoadQString(kStringFileName));
+  computer_->setLabelText(QFileDialog::FileType, LoadQString(kStringFilesOfType));
   for (std::size_t i = 0; i + 1 < fileTypes.size(); i += 2) {
     QString pattern = ToQString(fileTypes[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')).trimmed();
     if (pattern.isEmpty()) pattern = QStringLiteral("*");
@@ -271,13 +279,13 @@ void CTransmitDlg::BuildComputerPane(const std::vector<std::string>& fileTypes) 
   if (auto* files = computer_->Part("listView")) files->setAccessibleName(QStringLiteral("computer files"));
   if (auto* files = computer_->Part("treeView")) files->setAccessibleName(QStringLiteral("computer files"));
   if (auto* combo = computer_->Part("lookInCombo")) {
-    combo->setAccessibleName(WithoutMnemonic(LoadQString(1005 + mode_)));
+    combo->setAccessibleName(WithoutMnemonic(lookIn));
     // With its combo as buddy the label's "&" marks its access key instead of showing.
     if (auto* label = qobject_cast<QLabel*>(computer_->Part("lookInLabel"))) label->setBuddy(combo);
   }
-  if (auto* edit = computer_->NameEdit()) edit->setAccessibleName(WithoutMnemonic(LoadQString(1008)));
+  if (auto* edit = computer_->NameEdit()) edit->setAccessibleName(WithoutMnemonic(LoadQString(kStringFileName)));
   if (auto* types = computer_->Part("fileTypeCombo")) {
-    types->setAccessibleName(WithoutMnemonic(LoadQString(1050)));
+    types->setAccessibleName(WithoutMnemonic(LoadQString(kStringFilesOfType)));
     if (auto* label = qobject_cast<QLabel*>(computer_->Part("fileTypeLabel"))) label->setBuddy(types);
   }
 
@@ -297,14 +305,14 @@ void CTransmitDlg::BuildBand() {
   band_ = new DirectionBand(mode_, this);
   const DialogUnits units(font());
   const bool receive = mode_ == kTransmitModeReceive;
-  action_ = new CHoverButton(LoadQString(receive ? 1011 : 1012), band_);
+  action_ = new CHoverButton(LoadQString(receive ? kStringReceiveButton : kStringTransmitButton), band_);
   Name(action_, receive ? 1022 : 1023, action_->text());
   action_->resize(units.Size(kButtonWidth, kButtonHeight));
   action_->setAutoDefault(false);
   connect(action_, &QPushButton::clicked, this, [this, receive] { receive ? ReceiveAction() : TransmitAction(); });
   connect(action_, &CHoverButton::HoverChanged, band_, &DirectionBand::SetHighlighted);
 
-  cancel_ = new QPushButton(LoadQString(1013), band_);
+  cancel_ = new QPushButton(LoadQString(kStringCancel), band_);
   Name(cancel_, 2, cancel_->text());
   cancel_->resize(units.Size(kButtonWidth, kButtonHeight));
   cancel_->setAutoDefault(false);
@@ -332,7 +340,7 @@ void CTransmitDlg::BuildCardPane(CFileIconList& icons) {
   grid->setVerticalSpacing(4);
 
   // Receive: the card is where the files are; Transmit: where they go.
-  cardLabel_ = new QLabel(LoadQString(1008 - mode_), cardArea_);
+  cardLabel_ = new QLabel(LoadQString(mode_ == kTransmitModeReceive ? kStringLookInTransfer : kStringSaveIn), cardArea_);
   Name(cardLabel_, 1000, cardLabel_->text());
   cardLabel_->setBuddy(cardPane_->Combo());
   grid->addWidget(cardLabel_, 0, 0);
@@ -346,14 +354,14 @@ void CTransmitDlg::BuildCardPane(CFileIconList& icons) {
   grid->setRowStretch(1, 1);
 
   if (mode_ == kTransmitModeReceive) {
-    nameLabel_ = new QLabel(LoadQString(1008), cardArea_);
+    nameLabel_ = new QLabel(LoadQString(kStringFileName), cardArea_);
     Name(nameLabel_, 1002, nameLabel_->text());
     nameField_ = new QLineEdit(cardArea_);
     Name(nameField_, 1005, nameLabel_->text());
     nameLabel_->setBuddy(nameField_);
     grid->addWidget(nameLabel_, 2, 0);
     grid->addWidget(nameField_, 2, 1);
-    typeLabel_ = new QLabel(LoadQString(1050), cardArea_);
+    typeLabel_ = new QLabel(LoadQString(kStringFilesOfType), cardArea_);
     Name(typeLabel_, 1004, typeLabel_->text());
     typeCombo_ = new QComboBox(cardArea_);
     Name(typeCombo_, 1006, typeLabel_->text());
@@ -514,7 +522,7 @@ void CTransmitDlg::ReceiveAction() {
   if (folder.empty()) return;
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) {
-    ShowText(LoadQString(1053).replace(QStringLiteral("%s"), ToQString(folder)));
+    ShowText(LoadQString(kStringPathMissing).replace(QStringLiteral("%s"), ToQString(folder)));
     return;
   }
   ReceiveBatch batch;

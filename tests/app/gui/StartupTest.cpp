@@ -27,7 +27,9 @@
 #include "app/gui/VantrelApp.h"
 #include "app/gui/VantrelView.h"
 #include "shell/Language.h"
+#include "shell/PictureNumbers.h"
 #include "shell/ScriptedUserInterface.h"
+#include "shell/StringNumbers.h"
 #include "shell/Settings.h"
 #include "smf/gui/SmfConvertDialog.h"
 #include "tests/support/Screenshot.h"
@@ -199,8 +201,8 @@ class StartupTest : public QObject {
     QVERIFY(secondPort->calls.isEmpty());  // never bound
     second.reset();
 
-    QCOMPARE(boxes_->MessageNumbers(), std::vector<int>{1052});
-    QCOMPARE(QString::fromStdString(MessageText(1052)), QStringLiteral("Already used for another file."));
+    QCOMPARE(boxes_->MessageNumbers(), std::vector<int>{kStringAlreadyRunning});
+    QCOMPARE(QString::fromStdString(MessageText(kStringAlreadyRunning)), QStringLiteral("Already used for another file."));
     QVERIFY(showRequests.wait(5000));
     QVERIFY(!QFile::exists(QString::fromStdString(StorePath())));
   }

@@ -14,6 +14,7 @@
 #include "protocol/gui/ProgressDialog.h"
 #include "protocol/gui/WaitDialog.h"
 #include "shell/Language.h"
+#include "shell/PictureNumbers.h"
 #include "tests/support/Screenshot.h"
 #include "widgets/Pictures.h"
 
@@ -76,7 +77,7 @@ class ProgressDialogTest : public QObject {
   }
   void theBarIsPaintedForThePercentage() {
     QFETCH(int, percent);
-    if (LoadBitmap(195).isNull()) QSKIP("the program has no bar picture");
+    if (LoadBitmap(kBitmapActivityBar).isNull()) QSKIP("the program has no bar picture");
     CProgressDlg dialog;
     QVERIFY(dialog.Create(kProgressConvert));
     dialog.SetPosition(0);
