@@ -59,6 +59,7 @@ class TimedPort final : public PortLibrary {
   bool StopInput() override { return port_.StopInput(); }
   bool OpenOutput(std::int32_t id) override { return port_.OpenOutput(id); }
   bool CloseOutput() override { return port_.CloseOutput(); }
+  bool OnVirtualDevice(std::int32_t kind) override { return port_.OnVirtualDevice(kind); }
   bool Dump(std::span<const std::uint8_t> bytes) override {
     const auto now = Clock::now().time_since_epoch().count();
     if (recording) {
@@ -130,10 +131,13 @@ int Run() {
   TransactionEngine engine(port, clock);
   ScriptedUserInterface scripted;
   UserInterface ui = scripted.Interface();
+  const auto connecting = Clock::now();
   if (!OpenConnection(engine, ui)) {
     std::fprintf(stderr, "no connection\n");
     return 1;
   }
+  // A virtual device has no ports to settle: what is left is the probe and remote mode.
+  std::printf("connection to a virtual device: %.3f s\n", Seconds(connecting, Clock::now()));
 
   // 1. A listing of 100 entries.
   {

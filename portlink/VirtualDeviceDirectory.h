@@ -1,12 +1,18 @@
 #pragma once
-// Where virtual MIDI devices live. Header-only, because both the port library (which connects
-// to devices) and the stand-in instrument (which provides one) need the same answer and the
+// Where virtual MIDI devices live and which files in there are devices. Header-only, because
+// the port library (which connects to devices), the stand-in instrument (which provides one)
+// and the program (which tells a virtual device from a cable) need the same answer, and the
 // library links against nothing else of the project.
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vantrel::virtualmidi {
 
@@ -24,6 +30,35 @@ inline std::string DeviceDirectory() {
     return std::string(runtime) + "/vantrel-midi";
   }
   return "/tmp/vantrel-midi-" + std::to_string(::getuid());
+}
+
+// A device's name: its socket file's name without the common suffix.
+inline std::string_view DeviceName(std::string_view file) {
+  return file.substr(0, file.size() - std::string_view(kSocketSuffix).size());
+}
+
+// The socket files of the devices in |directory|, in device order: by the device names, since
+// the common suffix would otherwise take part ("Synth 2.midi" before "Synth.midi").
+inline std::vector<std::string> DeviceFiles(const std::string& directory) {
+  std::vector<std::string> files;
+  DIR* folder = ::opendir(directory.c_str());
+  if (folder == nullptr) {
+    return files;
+  }
+  const std::string_view suffix = kSocketSuffix;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    struct stat status {};
+    if (name.size() > suffix.size() && name.ends_with(suffix) &&
+        ::stat((directory + "/" + name).c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
+      files.push_back(name);
+    }
+  }
+  ::closedir(folder);
+  std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+    return DeviceName(a) < DeviceName(b);
+  });
+  return files;
 }
 
 }  // namespace vantrel::virtualmidi

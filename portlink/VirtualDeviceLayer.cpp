@@ -1,10 +1,5 @@
 #include "portlink/VirtualDeviceLayer.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <algorithm>
-
 #include "portlink/InputBufferQueue.h"
 #include "portlink/MidiStreamParser.h"
 #include "portlink/VirtualConnection.h"
@@ -13,14 +8,7 @@
 namespace vantrel::portlink {
 namespace {
 
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-// The device's name: its socket file's name without the common suffix.
-std::string_view DeviceName(std::string_view file) {
-  return file.substr(0, file.size() - std::string_view(virtualmidi::kSocketSuffix).size());
-}
+using virtualmidi::DeviceName;
 
 class VirtualInputDevice : public QueuedInputDevice {
  public:
@@ -115,26 +103,7 @@ class VirtualOutputDevice : public MidiOutputDevice {
 }  // namespace
 
 std::vector<std::string> VirtualDeviceLayer::DeviceFiles(const std::string& directory) {
-  std::vector<std::string> files;
-  DIR* folder = ::opendir(directory.c_str());
-  if (folder == nullptr) {
-    return files;
-  }
-  while (const dirent* entry = ::readdir(folder)) {
-    const std::string name = entry->d_name;
-    struct stat status {};
-    if (EndsWith(name, virtualmidi::kSocketSuffix) &&
-        ::stat((directory + "/" + name).c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
-      files.push_back(name);
-    }
-  }
-  ::closedir(folder);
-  // By the device names: the common suffix would otherwise take part ("Synth 2.midi" before
-  // "Synth.midi").
-  std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
-    return DeviceName(a) < DeviceName(b);
-  });
-  return files;
+  return virtualmidi::DeviceFiles(directory);
 }
 
 std::uint32_t VirtualDeviceLayer::DeviceCount(PortKind /*kind*/) {

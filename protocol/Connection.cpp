@@ -26,9 +26,13 @@ bool OpenConnection(TransactionEngine& engine, UserInterface& ui) {
     ui.messages.ShowMessage(kMessageDeviceInUse);
     return false;
   }
-  clock.Sleep(kPortSettleTime);
+  // A cable's ports need their time to settle; a virtual device is another program's socket,
+  // ready as soon as it is open.
+  const bool settle =
+      !(port.OnVirtualDevice(PORTLINK_KIND_INPUT) && port.OnVirtualDevice(PORTLINK_KIND_OUTPUT));
+  if (settle) clock.Sleep(kPortSettleTime);
   port.StartInput();
-  clock.Sleep(kPortSettleTime);
+  if (settle) clock.Sleep(kPortSettleTime);
 
   WaitWindow* wait = ui.wait.Create() ? &ui.wait : nullptr;
   if (wait != nullptr) wait->SetText(MessageText(kMessageConfirmingConnections));

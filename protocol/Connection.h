@@ -9,7 +9,8 @@
 
 namespace vantrel {
 
-// The settling time of the ports after opening them and after starting input.
+// The settling time of the ports after opening them and after starting input; a connection to
+// virtual devices on both ports has none.
 inline constexpr std::uint32_t kPortSettleTime = 1000;
 
 // Opens both ports, finds the instrument and puts it into remote mode, showing the wait window

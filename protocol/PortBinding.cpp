@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <limits>
 #include <utility>
+
+#include "portlink/VirtualDeviceDirectory.h"
 
 namespace vantrel {
 
@@ -129,6 +132,19 @@ bool CPortBinding::CloseOutput() { return outPort_.close != nullptr && outPort_.
 bool CPortBinding::Dump(std::span<const std::uint8_t> bytes) {
   return outPort_.dump != nullptr &&
          outPort_.dump(bytes.data(), static_cast<std::uint32_t>(bytes.size())) != 0;
+}
+
+bool CPortBinding::OnVirtualDevice(std::int32_t kind) {
+  const auto virtualDevices =
+      static_cast<std::uint32_t>(virtualmidi::DeviceFiles(virtualmidi::DeviceDirectory()).size());
+  const CPortEntries& port = Entries(kind);
+  if (virtualDevices == 0 || port.setDeviceId == nullptr || port.getDeviceId == nullptr) return false;
+  const std::uint32_t device = GetDeviceId(kind);
+  if (device > std::numeric_limits<std::uint32_t>::max() - virtualDevices) return false;
+  SetDeviceId(kind, device + virtualDevices);
+  if (GetDeviceId(kind) == device) return true;
+  SetDeviceId(kind, device);
+  return false;
 }
 
 }  // namespace vantrel

@@ -35,6 +35,10 @@ class PortLibrary {
   virtual bool CloseOutput() = 0;
   // Sends one long (SysEx) message; false when the library does not take it.
   virtual bool Dump(std::span<const std::uint8_t> bytes) = 0;
+  // True when the port of `kind` uses a virtual device: another program's socket on this
+  // computer rather than a cable, so there is nothing electrical to settle. False when it
+  // cannot be told.
+  virtual bool OnVirtualDevice(std::int32_t /*kind*/) { return false; }
 };
 
 // Where the entries are looked up: the loaded shared library, or a table in tests.
@@ -111,6 +115,10 @@ class CPortBinding final : public PortLibrary {
   bool OpenOutput(std::int32_t deviceId) override;
   bool CloseOutput() override;
   bool Dump(std::span<const std::uint8_t> bytes) override;
+  // The library lists the virtual devices after the system's own, and a device id moves only
+  // to a place in the list: the port's device is virtual exactly when the id as many places on
+  // as there are virtual devices is past the end. A system device's id is put back at once.
+  bool OnVirtualDevice(std::int32_t kind) override;
 
  private:
   const CPortEntries& Entries(std::int32_t kind) const;

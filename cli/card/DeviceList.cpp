@@ -1,8 +1,6 @@
 #include "cli/card/DeviceList.h"
 
 #include <alsa/asoundlib.h>
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -45,26 +43,14 @@ void AddSequencerPorts(MidiDevices& devices) {
   snd_seq_close(sequencer);
 }
 
+// In the library's order, which sorts by the device names ("Synth" before "Synth 2").
 std::vector<std::string> VirtualDevices() {
-  std::vector<std::string> files;
-  const std::string folder = virtualmidi::DeviceDirectory();
-  DIR* directory = ::opendir(folder.c_str());
-  if (directory == nullptr) return files;
-  const std::string_view suffix = virtualmidi::kSocketSuffix;
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string name = entry->d_name;
-    struct stat status {};
-    if (name.size() > suffix.size() && name.ends_with(suffix) &&
-        ::stat((folder + "/" + name).c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
-      files.push_back(name);
-    }
+  std::vector<std::string> names;
+  for (const std::string& file : virtualmidi::DeviceFiles(virtualmidi::DeviceDirectory())) {
+    const std::string_view name = virtualmidi::DeviceName(file);
+    names.emplace_back(name.substr(0, std::min(name.size(), virtualmidi::kMaxProductNameBytes)));
   }
-  ::closedir(directory);
-  std::sort(files.begin(), files.end());
-  for (std::string& file : files) {
-    file.resize(std::min(file.size() - suffix.size(), virtualmidi::kMaxProductNameBytes));
-  }
-  return files;
+  return names;
 }
 
 }  // namespace

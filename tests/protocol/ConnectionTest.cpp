@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <algorithm>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "protocol/Connection.h"
@@ -138,6 +139,48 @@ TEST_F(ConnectionTest, GoesOnWithoutAWaitWindowThatCannotBeMade) {
   Instrument(0);
   EXPECT_TRUE(OpenConnection(engine, withoutWindow));
 }
+
+struct SettleCase {
+  const char* name;
+  bool virtualInput;
+  bool virtualOutput;
+  std::uint64_t firstProbe;  // when the first probe goes out
+};
+
+void PrintTo(const SettleCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
+class ConnectionSettleTest : public ConnectionTest, public ::testing::WithParamInterface<SettleCase> {};
+
+// A cable on either port waits a second after opening and again after input starts; virtual
+// devices on both are ready at once. The instrument's own moment before the mode query stays.
+TEST_P(ConnectionSettleTest, OnlyCablesWaitForThePortsToSettle) {
+  const SettleCase& c = GetParam();
+  instrument.virtualInput = c.virtualInput;
+  instrument.virtualOutput = c.virtualOutput;
+  Instrument(0);
+  ASSERT_TRUE(OpenConnection(engine, ui));
+  EXPECT_EQ(Named("Probe")[0].time, c.firstProbe);
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> settling;
+  for (const auto& sleep : clock.Sleeps())
+    if (sleep.first < c.firstProbe || sleep.second == kPortSettleTime) settling.push_back(sleep);
+  if (c.firstProbe == 0) {
+    EXPECT_TRUE(settling.empty());
+  } else {
+    EXPECT_EQ(settling, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{0, kPortSettleTime},
+                                                                              {kPortSettleTime, kPortSettleTime}}));
+  }
+  EXPECT_EQ(std::vector<std::string>(instrument.Calls().begin(), instrument.Calls().begin() + 4),
+            (std::vector<std::string>{"open input", "open output", "start input", "send Probe"}));
+  EXPECT_EQ(Named("ModeQuery")[0].time - Named("RemoteModeSet")[0].time, kRemoteModeQueryDelay);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, ConnectionSettleTest,
+    ::testing::Values(SettleCase{"BothCables", false, false, 2000},
+                      SettleCase{"VirtualInputCableOutput", true, false, 2000},
+                      SettleCase{"CableInputVirtualOutput", false, true, 2000},
+                      SettleCase{"BothVirtual", true, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectionTest, CloseLeavesRemoteModeOnDeviceZeroAndClosesInputFirst) {
   Instrument(3);

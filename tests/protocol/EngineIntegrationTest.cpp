@@ -111,6 +111,18 @@ TEST_F(EngineIntegrationTest, ListsCreatesRenamesAndDeletes) {
   EXPECT_GT(freeBytes, 0u);
 }
 
+// The stand-in's device is the last of both lists: the library's own numbering tells the
+// program that both ports are on a virtual device, and asking moves neither port.
+TEST_F(EngineIntegrationTest, TheStandInsDeviceIsVirtualOnBothPorts) {
+  Connect();
+  const std::uint32_t input = binding->GetDeviceId(PORTLINK_KIND_INPUT);
+  const std::uint32_t output = binding->GetDeviceId(PORTLINK_KIND_OUTPUT);
+  EXPECT_TRUE(binding->OnVirtualDevice(PORTLINK_KIND_INPUT));
+  EXPECT_TRUE(binding->OnVirtualDevice(PORTLINK_KIND_OUTPUT));
+  EXPECT_EQ(binding->GetDeviceId(PORTLINK_KIND_INPUT), input);
+  EXPECT_EQ(binding->GetDeviceId(PORTLINK_KIND_OUTPUT), output);
+}
+
 TEST_F(EngineIntegrationTest, FindsAnInstrumentThatAnswersOnlyOnDeviceThree) {
   WriteFile(Card() / "A.MID", SampleFile(5));
   Connect({"--device", "3"});

@@ -97,6 +97,9 @@ class ScriptedInstrument final : public PortLibrary {
   bool failOpenOutput = false;
   int refuseDumps = 0;          // the next n dumps are refused
   bool refuseAllDumps = false;  // every dump is refused
+  // Which ports are on virtual devices rather than cables.
+  bool virtualInput = false;
+  bool virtualOutput = false;
 
   // PortLibrary
   std::uint32_t SetDeviceId(std::int32_t kind, std::uint32_t id) override {
@@ -121,6 +124,9 @@ class ScriptedInstrument final : public PortLibrary {
     return !failOpenOutput;
   }
   bool CloseOutput() override { return Call("close output"); }
+  bool OnVirtualDevice(std::int32_t kind) override {
+    return kind == PORTLINK_KIND_INPUT ? virtualInput : virtualOutput;
+  }
   bool Dump(std::span<const std::uint8_t> bytes) override {
     if (refuseAllDumps) return false;
     if (refuseDumps > 0) {

@@ -40,6 +40,7 @@
 #include "protocol/TransactionEngine.h"
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
+#include "tests/support/ShortPauseClock.h"
 #include "tests/support/StandInProcess.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -165,7 +166,8 @@ class ControlInstrument {
   TemporaryFolder folder_;
   ListeningStandIn instrument_;
   std::unique_ptr<CPortBinding> library_;
-  SystemClock clock_;
+  // Deadlines in real time; the instrument's moment before the mode query cut short.
+  ShortPauseClock clock_;
   std::unique_ptr<TransactionEngine> engine_;
   bool connected_ = false;
 };

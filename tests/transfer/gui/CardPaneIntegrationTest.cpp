@@ -20,6 +20,7 @@
 #include "protocol/Connection.h"
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
+#include "tests/support/ShortPauseClock.h"
 #include "tests/support/StandInProcess.h"
 #include "transfer/gui/CardPane.h"
 #include "widgets/FileIconList.h"
@@ -73,7 +74,7 @@ class Instrument {
  private:
   testing::TemporaryFolder folder_;
   testing::StandInProcess standIn_;
-  SystemClock clock_;
+  testing::ShortPauseClock clock_;
   ScriptedUserInterface scripted_;
   bool connected_ = false;
 };
