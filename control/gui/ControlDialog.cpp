@@ -358,7 +358,10 @@ void CControlDlg::UpdateContentsHeader() {
   // The path without "0:\": the card root shows nothing after the label.
   const std::string path = model_.GetNodePath(current_);
   const std::string shown = path.size() > 3 ? path.substr(3) : std::string();
-  listHeader_->setText(LoadQString(1027) + ItemText(shown));
+  const QString text = LoadQString(1027) + ItemText(shown);
+  listHeader_->setText(text);
+  // Assistive tools read the header as the screen shows it, folder and all.
+  listHeader_->setAccessibleName(text);
 }
 
 void CControlDlg::FillList(NameTreeNode* folder) {
