@@ -246,16 +246,17 @@ void ForEachInParallel(std::size_t count, const Work& work) {
   for (std::thread& thread : threads) thread.join();
 }
 
-// The entries of one folder in natural order, appended to `items`.
-void ListFolderEntries(const std::string& path, bool allFiles, FileTypeNames& types,
-                       std::vector<CFolderItem>& items) {
+}  // namespace
+
+FolderRead ReadComputerFolder(const std::string& path, bool allFiles) {
+  FolderRead read;
   const std::string folder = path.empty() ? std::string("/") : path;
   const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd < 0) return;
+  if (folderFd < 0) return read;
   DIR* dir = ::fdopendir(folderFd);
   if (dir == nullptr) {
     ::close(folderFd);
-    return;
+    return read;
   }
   std::vector<std::string> folders;
   std::vector<std::string> files;
@@ -290,27 +291,16 @@ void ListFolderEntries(const std::string& path, bool allFiles, FileTypeNames& ty
   SortNames(folders);
   SortNames(files);
 
-  const std::string folderText = Text(kStringFolder);
-  for (const std::string& name : folders) {
+  for (std::string& name : folders) {
     struct stat info{};
     if (::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) continue;
-    CFolderItem item;
-    item.name = name;
-    item.iconSlot = kListSlotFolder;
-    item.column2 = folderText;
-    item.modified = FileTimeOf(info);
-    item.column3 = DateText(item.modified);
-    items.push_back(std::move(item));
+    FolderRead::Entry folderEntry;
+    folderEntry.name = std::move(name);
+    folderEntry.modified = FileTimeOf(info);
+    folderEntry.dateText = DateText(folderEntry.modified);
+    read.folders.push_back(std::move(folderEntry));
   }
 
-  // The icon list answers alike for every name of one extension key, so it is asked once per key.
-  struct KnownType {
-    std::optional<std::string> typeName;
-    std::optional<int> iconSlot;
-  };
-  std::unordered_map<std::uint64_t, KnownType> knownTypes;
-  // The probes only make system calls; the type names and icon slots come from the icon list,
-  // which belongs to this thread, once the probes are done.
   struct statvfs volume{};
   const bool readOnlyVolume = ::fstatvfs(folderFd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0;
   std::vector<FileProbe> probes(files.size());
@@ -320,24 +310,70 @@ void ListFolderEntries(const std::string& path, bool allFiles, FileTypeNames& ty
   for (std::size_t i = 0; i < files.size(); ++i) {
     FileProbe& probe = probes[i];
     if (!probe.listed) continue;
+    FolderRead::Entry file;
+    file.name = std::move(files[i]);
+    file.shortcut = probe.shortcut;
+    file.format1 = probe.format1;
+    file.modified = probe.modified;
+    file.sizeText = std::move(probe.sizeText);
+    file.dateText = std::move(probe.dateText);
+    read.files.push_back(std::move(file));
+  }
+  ::closedir(dir);  // closes folderFd too
+  return read;
+}
+
+namespace {
+
+// The entries of one folder in natural order, appended to `items`. The folder is read on a
+// thread of its own: a folder on a share that has stopped answering gives no entries once the
+// read time is over, as an unreadable one, and the read ends on its own whenever it can. The
+// type names and icon slots come from the icon list, which belongs to this thread.
+void ListFolderEntries(const std::string& path, bool allFiles, FileTypeNames& types, const ComputerPlaces& places,
+                       std::vector<CFolderItem>& items) {
+  auto reader = places.readFolder;
+  std::optional<FolderRead> read =
+      CallWithDeadline<FolderRead>(places.clock != nullptr ? *places.clock : SystemDeadlineClock(), kFolderReadTime,
+                                   [reader, path, allFiles] {
+                                     return reader ? reader(path, allFiles) : ReadComputerFolder(path, allFiles);
+                                   });
+  if (!read) return;
+
+  const std::string folderText = Text(kStringFolder);
+  for (FolderRead::Entry& folder : read->folders) {
     CFolderItem item;
-    item.name = std::move(files[i]);
+    item.name = std::move(folder.name);
+    item.iconSlot = kListSlotFolder;
+    item.column2 = folderText;
+    item.modified = folder.modified;
+    item.column3 = std::move(folder.dateText);
+    items.push_back(std::move(item));
+  }
+
+  // The icon list answers alike for every name of one extension key, so it is asked once per key.
+  struct KnownType {
+    std::optional<std::string> typeName;
+    std::optional<int> iconSlot;
+  };
+  std::unordered_map<std::uint64_t, KnownType> knownTypes;
+  for (FolderRead::Entry& file : read->files) {
+    CFolderItem item;
+    item.name = std::move(file.name);
     KnownType& known = knownTypes[TypeKeyOf(item.name)];
     if (!known.typeName) known.typeName = types.TypeName(item.name);
-    if (probe.shortcut) {
+    if (file.shortcut) {
       item.iconSlot = kListSlotShortcut;
     } else {
       if (!known.iconSlot) known.iconSlot = types.IconSlot(item.name);
       item.iconSlot = *known.iconSlot;
     }
-    item.column1 = std::move(probe.sizeText);
+    item.column1 = std::move(file.sizeText);
     item.column2 = *known.typeName;
-    item.modified = probe.modified;
-    item.column3 = std::move(probe.dateText);
-    item.isSmfFormat1 = probe.format1 ? 1 : 0;
+    item.modified = file.modified;
+    item.column3 = std::move(file.dateText);
+    item.isSmfFormat1 = file.format1 ? 1 : 0;
     items.push_back(std::move(item));
   }
-  ::closedir(dir);  // closes folderFd too
 }
 
 // Decodes the octal escapes (\040 for a blank and the like) of a mount table field.
@@ -502,11 +538,16 @@ std::vector<CFolderItem> ListComputerFolder(FolderLevel level, const std::string
       items.push_back(std::move(computer));
       // Without a desktop folder the Desktop holds My Computer alone (an empty path would be
       // the root folder elsewhere).
-      if (!path.empty()) ListFolderEntries(path, allFiles, types, items);
+      if (!path.empty()) ListFolderEntries(path, allFiles, types, places, items);
       break;
     }
-    case FolderLevel::MyComputer:
-      for (const ComputerVolume& volume : ListComputerVolumes(places)) {
+    case FolderLevel::MyComputer: {
+      const std::vector<ComputerVolume> volumes = ListComputerVolumes(places);
+      std::vector<std::string> mountPoints;
+      for (const ComputerVolume& volume : volumes) mountPoints.push_back(volume.mountPoint);
+      const std::vector<std::optional<VolumeSpace>> spaces = VolumeSpacesWithin(mountPoints, places);
+      for (std::size_t i = 0; i < volumes.size(); ++i) {
+        const ComputerVolume& volume = volumes[i];
         CFolderItem item;
         item.name = volume.mountPoint;
         item.iconSlot = volume.iconSlot;
@@ -517,8 +558,8 @@ std::vector<CFolderItem> ListComputerFolder(FolderLevel level, const std::string
           case kListSlotCdRomDrive: item.column1 = Text(kStringCdRomDisc); break;
           default: break;
         }
-        const std::optional<VolumeSpace> space =
-            places.volumeSpace ? places.volumeSpace(volume.mountPoint) : QueryVolumeSpace(volume.mountPoint);
+        // A volume that cannot tell its size, or not in time, is shown without one: not ready.
+        const std::optional<VolumeSpace>& space = spaces[i];
         if (space) {
           item.column2 = VolumeSizeText(space->totalBytes / 1024, false);
           item.column3 = VolumeSizeText(space->freeBytes / 1024, true);
@@ -526,8 +567,9 @@ std::vector<CFolderItem> ListComputerFolder(FolderLevel level, const std::string
         items.push_back(std::move(item));
       }
       break;
+    }
     case FolderLevel::Folder:
-      ListFolderEntries(path, allFiles, types, items);
+      ListFolderEntries(path, allFiles, types, places, items);
       break;
   }
   return items;
@@ -641,6 +683,31 @@ std::vector<ComputerVolume> ListComputerVolumes(const ComputerPlaces& places) {
   const std::string table = places.mountTable ? places.mountTable() : ReadSystemMountTable();
   if (places.isRemovableDevice) return ParseMountTable(table, places.isRemovableDevice);
   return ParseMountTable(table, SystemRemovableDevice);
+}
+
+std::vector<std::optional<VolumeSpace>> VolumeSpacesWithin(const std::vector<std::string>& mountPoints,
+                                                           const ComputerPlaces& places) {
+  DeadlineClock& clock = places.clock != nullptr ? *places.clock : SystemDeadlineClock();
+  // Every volume is asked at once, so hung ones cost the answer time once, not once each.
+  const DeadlineClock::TimePoint deadline = clock.Now() + kFileSystemAnswerTime;
+  std::vector<PendingCall<std::optional<VolumeSpace>>> calls;
+  for (const std::string& mountPoint : mountPoints) {
+    calls.push_back(StartDeadlineCall<std::optional<VolumeSpace>>(clock, [query = places.volumeSpace, mountPoint] {
+      return query ? query(mountPoint) : QueryVolumeSpace(mountPoint);
+    }));
+  }
+  std::vector<std::optional<VolumeSpace>> spaces;
+  for (auto& call : calls) spaces.push_back(call.WaitUntil(deadline).value_or(std::nullopt));
+  return spaces;
+}
+
+bool FolderAnswers(const std::string& path, const ComputerPlaces& places) {
+  DeadlineClock& clock = places.clock != nullptr ? *places.clock : SystemDeadlineClock();
+  return CallWithDeadline<bool>(clock, kFileSystemAnswerTime, [query = places.isFolder, path] {
+           if (query) return query(path);
+           struct stat info{};
+           return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+         }).value_or(false);
 }
 
 std::optional<VolumeSpace> QueryVolumeSpace(const std::string& mountPoint) {

@@ -12,9 +12,14 @@
 // "/" is the one exception; an empty path means the root as well). File names are bytes as the
 // file system gives them and need not be valid UTF-8.
 //
-// Threads: the window thread calls everything here. A large folder's files are looked up and
-// opened on a few short-lived helper threads inside ListComputerFolder, which only make system
-// calls and are joined before it returns; FileTypeNames is asked on the calling thread only.
+// Threads: the window thread calls everything here. What may hang on a file system that has
+// stopped answering (reading a folder, a volume's size, whether a place is a folder) runs on a
+// thread of its own per call (base/DeadlineCall.h) and is waited for no longer than its answer
+// time; a call that outlives it ends on its own thread, with copies of what it uses, so the
+// functions of ComputerPlaces that tests give must hold nothing of the test's by reference. A
+// large folder's files are looked up and opened on a few short-lived helper threads inside the
+// folder read, which only make system calls and are joined before it ends; FileTypeNames is
+// asked on the calling thread only.
 
 #include <array>
 #include <cstdint>
@@ -24,7 +29,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/DeadlineCall.h"
+
 namespace vantrel {
+
+// How long a folder's listing may take before it counts as unreadable. Far more than a healthy
+// folder of thousands of songs on a slow share needs; a share that does not answer holds the
+// window no longer than this.
+inline constexpr std::chrono::milliseconds kFolderReadTime{5000};
 
 // What is listed.
 enum class FolderLevel : int {
@@ -86,6 +98,25 @@ class DefaultFileTypeNames : public FileTypeNames {
   int IconSlot(std::string_view fileName) override;
 };
 
+// What reading one folder learns, before the icon list names the file types: its folders and
+// the files the listing admits, each group in natural order, with the texts of their columns.
+struct FolderRead {
+  struct Entry {
+    std::string name;
+    bool shortcut = false;  // a link with a target
+    bool format1 = false;   // a Standard MIDI File of format 1 (a link's target)
+    std::uint64_t modified = 0;
+    std::string sizeText;  // files only
+    std::string dateText;
+  };
+  std::vector<Entry> folders;
+  std::vector<Entry> files;
+};
+
+// Reads the folder at `path` (the root when empty) with the listing's rules; nothing of a
+// folder that cannot be opened.
+FolderRead ReadComputerFolder(const std::string& path, bool allFiles);
+
 // The size of a volume as the system reports it for its user.
 struct VolumeSpace {
   std::uint64_t totalBytes = 0;
@@ -109,6 +140,12 @@ struct ComputerPlaces {
   std::function<bool(unsigned major, unsigned minor)> isRemovableDevice;
   // The size of the volume mounted at a path (statvfs); none when the query fails.
   std::function<std::optional<VolumeSpace>(const std::string& mountPoint)> volumeSpace;
+  // Whether a path is a folder (stat, following links).
+  std::function<bool(const std::string& path)> isFolder;
+  // The reading of one folder (ReadComputerFolder).
+  std::function<FolderRead(const std::string& path, bool allFiles)> readFolder;
+  // The clock that the answer times run on; null: the computer's.
+  DeadlineClock* clock = nullptr;
 };
 
 // The column sort of the Details view: bits 0-1 the column last sorted, kSortDescending set for
@@ -153,6 +190,14 @@ std::vector<ComputerVolume> ListComputerVolumes(const ComputerPlaces& places = {
 // `isRemovableDevice` is given.
 std::vector<ComputerVolume> ParseMountTable(std::string_view mountInfo,
                                             const std::function<bool(unsigned, unsigned)>& isRemovableDevice);
+
+// The sizes of the volumes at `mountPoints`, in their order, all asked at once: none for a
+// volume that cannot tell or has not answered within kFileSystemAnswerTime (not ready).
+std::vector<std::optional<VolumeSpace>> VolumeSpacesWithin(const std::vector<std::string>& mountPoints,
+                                                           const ComputerPlaces& places = {});
+// Whether `path` is a folder, as answered within kFileSystemAnswerTime; false when it is not or
+// the file system does not answer in time.
+bool FolderAnswers(const std::string& path, const ComputerPlaces& places = {});
 
 // The size of the volume at `mountPoint`; none when the system cannot tell (not mounted, no
 // medium, no access).

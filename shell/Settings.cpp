@@ -216,13 +216,28 @@ void ReadIniSettings(const ProfileFile& ini, AppSettings& settings) {
   }
 }
 
+ControlWindowSizes FittedControlWindowSizes(ControlWindowSizes stored, int screenWidth, int screenHeight) {
+  // A screen smaller than the minimum (or one that reports no size) leaves the minimum.
+  const auto fit = [](int value, int least, int most) { return std::max(least, std::min(value, std::max(least, most))); };
+  ControlWindowSizes sizes;
+  sizes.width = fit(stored.width, kMinCtrlDlgWidth, std::min(screenWidth, kMaxCtrlDlgSize));
+  sizes.height = fit(stored.height, kMinCtrlDlgHeight, std::min(screenHeight, kMaxCtrlDlgSize));
+  sizes.treeWidth = fit(stored.treeWidth, kMinCtrlDlgTreeWidth, sizes.width - 9 - kMinCtrlDlgListWidth);
+  return sizes;
+}
+
 void ReadUserSettings(const ProfileFile& store, AppSettings& settings) {
   settings.inId = static_cast<int>(store.GetInt(kMidiDevice, "InID", 0));
   settings.outId = static_cast<int>(store.GetInt(kMidiDevice, "OutID", 0));
   settings.currentFolder = store.GetString(kSettings, "CurrentFolder", "");
-  settings.ctrlDlgWidth = static_cast<int>(store.GetInt(kSettings, "CtrlDlgWidth", 560));
-  settings.ctrlDlgHeight = static_cast<int>(store.GetInt(kSettings, "CtrlDlgHeight", 320));
-  settings.ctrlDlgTreeWidth = static_cast<int>(store.GetInt(kSettings, "CtrlDlgTreeWidth", 176));
+  const AppSettings defaults;
+  settings.ctrlDlgWidth = static_cast<int>(
+      BoundedInt(store, kSettings, "CtrlDlgWidth", defaults.ctrlDlgWidth, kMinCtrlDlgWidth, kMaxCtrlDlgSize));
+  settings.ctrlDlgHeight = static_cast<int>(
+      BoundedInt(store, kSettings, "CtrlDlgHeight", defaults.ctrlDlgHeight, kMinCtrlDlgHeight, kMaxCtrlDlgSize));
+  settings.ctrlDlgTreeWidth = static_cast<int>(BoundedInt(store, kSettings, "CtrlDlgTreeWidth",
+                                                          defaults.ctrlDlgTreeWidth, kMinCtrlDlgTreeWidth,
+                                                          kMaxCtrlDlgSize));
 }
 
 AppSettings LoadSettings(const std::string& iniPath, const std::string& storePath) {
@@ -244,9 +259,15 @@ bool SaveWorkingSettings(const std::string& storePath, const AppSettings& settin
   if (storePath.empty()) return false;
   ProfileFile store = ProfileFile::Load(storePath);
   store.Set(kSettings, "CurrentFolder", settings.currentFolder);
-  store.Set(kSettings, "CtrlDlgWidth", std::to_string(settings.ctrlDlgWidth));
-  store.Set(kSettings, "CtrlDlgHeight", std::to_string(settings.ctrlDlgHeight));
-  store.Set(kSettings, "CtrlDlgTreeWidth", std::to_string(settings.ctrlDlgTreeWidth));
+  // A size that would not read back is not written either: the next start would open on it.
+  const AppSettings defaults;
+  const auto bounded = [](int value, int fallback, int least) {
+    return std::to_string(value < least || value > kMaxCtrlDlgSize ? fallback : value);
+  };
+  store.Set(kSettings, "CtrlDlgWidth", bounded(settings.ctrlDlgWidth, defaults.ctrlDlgWidth, kMinCtrlDlgWidth));
+  store.Set(kSettings, "CtrlDlgHeight", bounded(settings.ctrlDlgHeight, defaults.ctrlDlgHeight, kMinCtrlDlgHeight));
+  store.Set(kSettings, "CtrlDlgTreeWidth",
+            bounded(settings.ctrlDlgTreeWidth, defaults.ctrlDlgTreeWidth, kMinCtrlDlgTreeWidth));
   return store.Save(storePath);
 }
 

@@ -30,6 +30,15 @@ inline constexpr long kMaxIntervalTime = 60000;  // the engine's longest wait fo
 inline constexpr long kMaxIntervalByteCount = 0x0FFFFFFF;  // the largest card file
 inline constexpr long kMaxFileTypeCount = 256;
 
+// The Control window's sizes, in pixels. Below these the window is no longer usable (an
+// invisible 0 x 0 modal window blocks the whole program); above the largest a window system
+// can show, a stored size is a broken file. Such a value reads, and is written, as the default.
+inline constexpr int kMinCtrlDlgWidth = 240;
+inline constexpr int kMinCtrlDlgHeight = 160;
+inline constexpr int kMinCtrlDlgTreeWidth = 40;
+inline constexpr int kMinCtrlDlgListWidth = 40;  // what the tree leaves to the list
+inline constexpr int kMaxCtrlDlgSize = 32767;
+
 struct AppSettings {
   // "Transmit", INI file.
   std::uint32_t intervalTime = 100;       // "IntervalTime(msec)"
@@ -45,6 +54,18 @@ struct AppSettings {
   int ctrlDlgHeight = 320;
   int ctrlDlgTreeWidth = 176;
 };
+
+// The Control window's three sizes as the window is to open with them on a screen whose free
+// area is screenWidth x screenHeight: the window no larger than that area and no smaller than
+// its minimum, the tree at least its minimum and leaving the list at least its own (the tree
+// and the list sit 9 pixels apart, borders and splitter).
+struct ControlWindowSizes {
+  int width = 560;
+  int height = 320;
+  int treeWidth = 176;
+  bool operator==(const ControlWindowSizes&) const = default;
+};
+ControlWindowSizes FittedControlWindowSizes(ControlWindowSizes stored, int screenWidth, int screenHeight);
 
 // A value as it stands after "Key=" in a file. A value that would not survive a line of its own
 // (a line break, blanks at either end, which reading trims, or a leading double quote) is

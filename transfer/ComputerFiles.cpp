@@ -59,6 +59,41 @@ std::optional<std::uint64_t> ComputerFileSize(const std::string& path) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+namespace {
+DeadlineClock& ClockOf(const ComputerLookUps& lookUps) {
+  return lookUps.clock != nullptr ? *lookUps.clock : SystemDeadlineClock();
+}
+}  // namespace
+
+std::optional<bool> ComputerLookUps::IsFolder(const std::string& path) const {
+  return CallWithDeadline<bool>(ClockOf(*this), kFileSystemAnswerTime, [query = isFolder, path] {
+    if (query) return query(path);
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  });
+}
+
+std::optional<ComputerEntry> ComputerLookUps::Entry(const std::string& path) const {
+  return CallWithDeadline<ComputerEntry>(ClockOf(*this), kFileSystemAnswerTime, [query = entry, path] {
+    return query ? query(path) : LookUpComputerEntry(path);
+  });
+}
+
+std::optional<std::optional<std::uint64_t>> ComputerLookUps::FileSize(const std::string& path) const {
+  return CallWithDeadline<std::optional<std::uint64_t>>(ClockOf(*this), kFileSystemAnswerTime,
+                                                        [query = fileSize, path] {
+                                                          return query ? query(path) : ComputerFileSize(path);
+                                                        });
+}
+
+std::optional<std::uint64_t> ComputerLookUps::FreeSpace(const FreeSpaceProbe& probe, const std::string& path) const {
+  return CallWithDeadline<std::optional<std::uint64_t>>(ClockOf(*this), kFileSystemAnswerTime,
+                                                        [probe, path] {
+                                                          return probe ? probe(path) : FileSystemFreeSpace(path);
+                                                        })
+      .value_or(std::nullopt);
+}
+
 WriteResult WriteFileWhole(const std::string& path, std::span<const std::uint8_t> content) {
   // The link itself is replaced, never what it points to: a received file lands in the
   // destination folder and nowhere else.

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/DeadlineCall.h"
+
 namespace vantrel {
 
 // True when `name` names one entry inside a folder: not empty, not "." or "..", and without
@@ -33,6 +35,27 @@ ComputerEntry LookUpComputerEntry(const std::string& path);
 // system cannot tell.
 std::optional<std::uint64_t> FileSystemFreeSpace(const std::string& path);
 using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::string& path)>;
+
+// The look-ups of the computer that a batch makes on the user-interface thread before its
+// worker starts (is the destination a folder, what stands under each name, how large is each
+// file, how much room is left), each waited for no longer than kFileSystemAnswerTime on its own
+// thread (base/DeadlineCall.h): a destination on a share that has stopped answering gives no
+// answer instead of a frozen window. Members left empty are the system's own; a test's may not
+// hold anything of the test's by reference, as a hung call outlives its caller.
+struct ComputerLookUps {
+  std::function<bool(const std::string& path)> isFolder;
+  std::function<ComputerEntry(const std::string& path)> entry;
+  std::function<std::optional<std::uint64_t>(const std::string& path)> fileSize;
+  DeadlineClock* clock = nullptr;  // null: the computer's
+
+  // Each none when the file system has not answered in time.
+  std::optional<bool> IsFolder(const std::string& path) const;
+  std::optional<ComputerEntry> Entry(const std::string& path) const;
+  // Inside: the size, or none for no regular file.
+  std::optional<std::optional<std::uint64_t>> FileSize(const std::string& path) const;
+  // `probe` for `path`; none also when it has not answered in time (the room is not known).
+  std::optional<std::uint64_t> FreeSpace(const FreeSpaceProbe& probe, const std::string& path) const;
+};
 
 enum class WriteResult {
   kWritten,

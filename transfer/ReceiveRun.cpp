@@ -40,7 +40,9 @@ class Receiver final : public BatchRun {
     // A name that cannot be a file here is reported when its turn comes; looking it up
     // could reach outside the destination.
     if (!IsSafeComputerFileName(names_[i])) return DestinationEntry::kNone;
-    return ToDestinationEntry(LookUpComputerEntry(destination_ + names_[i]));
+    // A destination that stops answering meanwhile: the name counts as taken, so nothing moves.
+    const std::optional<ComputerEntry> entry = context_.computer.Entry(destination_ + names_[i]);
+    return entry ? ToDestinationEntry(*entry) : DestinationEntry::kOther;
   }
 
   bool SizeBatch() override {
@@ -54,9 +56,10 @@ class Receiver final : public BatchRun {
     }
     ResetCounters(progress_, total);
 
-    // Equal is enough. A destination whose free space the system cannot tell is not tested:
-    // a full disk then shows when the file is written, and nothing half-written remains.
-    const auto free = FreeSpace();
+    // Equal is enough. A destination whose free space the system cannot tell (or not in time)
+    // is not tested: a full disk then shows when the file is written, and nothing half-written
+    // remains.
+    const auto free = context_.computer.FreeSpace(context_.computerFreeSpace, Destination());
     if (free && *free < total) {
       engine_.SendAbort();
       messages_.ShowMessage(kMessageDiskFull, names_.front());
@@ -66,9 +69,8 @@ class Receiver final : public BatchRun {
     return AllocateBuffer(largest);
   }
 
-  std::optional<std::uint64_t> FreeSpace() const {
-    return context_.computerFreeSpace(destination_.empty() ? std::string(".") : destination_);
-  }
+  std::string Destination() const { return destination_.empty() ? std::string(".") : destination_; }
+  std::optional<std::uint64_t> FreeSpace() const { return context_.computerFreeSpace(Destination()); }
 
   // Worker thread.
   int Work() override {
@@ -158,6 +160,15 @@ class Receiver final : public BatchRun {
 
 TransferReport ReceiveRun(TransferContext& context, const ReceiveBatch& batch) {
   context.currentFolder = batch.computerFolder;
+  // A destination on a share that does not answer is not found; nothing is asked of the card.
+  // One that answers goes on as it is (a missing one fails at its first file).
+  if (!batch.cardFiles.empty() &&
+      !context.computer.IsFolder(batch.computerFolder.empty() ? std::string(".") : batch.computerFolder)) {
+    context.ui.messages.ShowMessage(kMessageCannotFind, batch.computerFolder);
+    TransferReport report;
+    report.outcome = TransferOutcome::kRefused;
+    return report;
+  }
   Receiver receiver(context, batch);
   return receiver.Run();
 }

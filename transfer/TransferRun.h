@@ -32,6 +32,8 @@ struct TransferContext {
   std::string& currentFolder;
   // The free space of the destination on the computer; replaceable in tests.
   FreeSpaceProbe computerFreeSpace = FileSystemFreeSpace;
+  // What the batch looks up on the computer before its worker starts; replaceable in tests.
+  ComputerLookUps computer{};
   std::chrono::milliseconds tick = kProgressTick;
   // Starts a batch's worker thread; replaceable in tests. A system out of threads throws
   // std::system_error.

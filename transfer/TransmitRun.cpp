@@ -59,7 +59,9 @@ class Transmitter final : public BatchRun {
       std::optional<std::size_t> tooLarge;
       for (std::size_t i = 0; i < paths_.size(); ++i) {
         if (plan_[i] == kPlanSkip) continue;
-        if (const auto size = ComputerFileSize(paths_[i])) {
+        // A file on a share that does not answer counts as none here; reading it on the
+        // worker then tells.
+        if (const auto size = context_.computer.FileSize(paths_[i]).value_or(std::nullopt)) {
           total += *size;
           largest = std::max(largest, *size);
           // The card is told a file's size in 28 bits; no card holds a larger one.

@@ -22,11 +22,13 @@ QEvent::Type NameEditDoneEvent::EventType() {
 NameEditDoneEvent::NameEditDoneEvent(CNameEdit* edit, QString text, bool cancelled)
     : QEvent(EventType()), edit_(edit), text_(std::move(text)), cancelled_(cancelled) {}
 
-CNameEdit::CNameEdit(QWidget* parent) : QLineEdit(parent) {
-  setAccessibleName(QStringLiteral("name"));
-}
+CNameEdit::CNameEdit(QWidget* parent) : QLineEdit(parent) {}
 
-void CNameEdit::SetInitialText(const QString& text) { initialText_ = text; }
+void CNameEdit::SetInitialText(const QString& text) {
+  initialText_ = text;
+  // Read out as the name on the screen beneath it, the one being changed.
+  setAccessibleName(text);
+}
 
 void CNameEdit::Start(QObject* owner, const std::optional<QString>& text) {
   owner_ = owner;

@@ -1,14 +1,51 @@
 #include "app/gui/SkinButton.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "widgets/BitmapDrawing.h"
+#include "widgets/Texts.h"
 
 namespace vantrel::gui {
 
+namespace {
+
+// A picture button is a plain widget, which assistive tools would take for a filler they can
+// neither name nor press.
+class SkinButtonAccessible final : public QAccessibleWidget {
+ public:
+  explicit SkinButtonAccessible(CSkinButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return LoadQString(Button()->NameId());
+    return QAccessibleWidget::text(t);
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& actionName) override {
+    if (actionName == pressAction()) Button()->Press();
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  CSkinButton* Button() const { return static_cast<CSkinButton*>(widget()); }
+};
+
+QAccessibleInterface* SkinButtonAccessibleFactory(const QString&, QObject* object) {
+  if (auto* button = qobject_cast<CSkinButton*>(object)) return new SkinButtonAccessible(button);
+  return nullptr;
+}
+
+}  // namespace
+
 CSkinButton::CSkinButton(const SkinButtonLayout& layout, QWidget* parent)
-    : QWidget(parent), command_(layout.command) {
+    : QWidget(parent), command_(layout.command), nameId_(layout.toolTip) {
+  static const bool accessible = [] {
+    QAccessible::installFactory(SkinButtonAccessibleFactory);
+    return true;
+  }();
+  (void)accessible;
   setObjectName(QString::number(layout.command));
   setGeometry(layout.left, layout.top, layout.right - layout.left, layout.bottom - layout.top);
   // Hover needs moves without a button held.
@@ -66,10 +103,12 @@ void CSkinButton::mouseMoveEvent(QMouseEvent* event) {
 
 void CSkinButton::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  if (state_.LeftUp()) {
-    QMetaObject::invokeMethod(this, [this] { emit Clicked(command_); }, Qt::QueuedConnection);
-  }
+  if (state_.LeftUp()) Press();
   update();
+}
+
+void CSkinButton::Press() {
+  QMetaObject::invokeMethod(this, [this] { emit Clicked(command_); }, Qt::QueuedConnection);
 }
 
 void CSkinButton::mouseDoubleClickEvent(QMouseEvent*) {}

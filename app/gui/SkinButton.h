@@ -2,6 +2,9 @@
 // A picture button of the main window: normal, hover and pressed pictures, following the pointer
 // as SkinButtonState decides. A release that starts the command posts `Clicked` to the next
 // turn of the event loop, so the command runs after the mouse handling has finished.
+//
+// Assistive tools see a push button named by its tool tip in the user's language, with a press
+// action that starts the command as a click does.
 
 #include <QWidget>
 
@@ -18,6 +21,10 @@ class CSkinButton : public QWidget {
   // Bitmap ids of the three looks.
   void SetPictures(int normal, int pressed, int hover);
   int CommandId() const { return command_; }
+  // The base string id of its tool tip and accessible name.
+  int NameId() const { return nameId_; }
+  // What a click does, for a press that comes without the mouse (an assistive tool).
+  void Press();
   const SkinButtonState& State() const { return state_; }
 
   // The looks of a running command: pressed is drawn at once, normal on the next paint.
@@ -40,6 +47,7 @@ class CSkinButton : public QWidget {
   int Picture() const;
 
   int command_;
+  int nameId_;
   int normal_ = 0;
   int pressed_ = 0;
   int hover_ = 0;

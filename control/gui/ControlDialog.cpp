@@ -2,12 +2,14 @@
 
 #include <QAction>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
@@ -18,6 +20,7 @@
 
 #include "control/ExpandedFolders.h"
 #include "shell/PictureNumbers.h"
+#include "shell/Settings.h"
 #include "shell/StringNumbers.h"
 #include "widgets/DialogFont.h"
 #include "widgets/FileIconList.h"
@@ -157,16 +160,30 @@ void CCardListCtrl::focusInEvent(QFocusEvent* event) {
 
 // ---- The window ----
 
+namespace {
+
+// The stored sizes as they fit the screen the window opens on (the parent's, else the primary).
+ControlWindowSizes FitToScreen(const QWidget* parent, ControlWindowSizes sizes) {
+  const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+  const QSize area = screen != nullptr ? screen->availableGeometry().size() : QSize(kMaxCtrlDlgSize, kMaxCtrlDlgSize);
+  return FittedControlWindowSizes(sizes, area.width(), area.height());
+}
+
+}  // namespace
+
 CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width, int height, int treeWidth,
                          QWidget* parent)
     : QDialog(parent),
       ui_(ui),
       operations_(model_, engine, ui.busy),
-      width_(width),
-      height_(height),
-      treeWidth_(treeWidth),
-      splitX_(treeWidth),
       editor_(*this) {
+  // A stored size from a broken settings file would open an invisible window that blocks the
+  // program, or one far larger than the screen with no room for the tree.
+  const ControlWindowSizes sizes = FitToScreen(parent, {width, height, treeWidth});
+  width_ = sizes.width;
+  height_ = sizes.height;
+  treeWidth_ = sizes.treeWidth;
+  splitX_ = sizes.treeWidth;
   // The model opens where the last card pane closed; a folder that has gone opens the root.
   current_ = operations_.OpenPath(lastCardFolder);
   if (current_ == nullptr) current_ = model_.CardRoot();
@@ -177,6 +194,7 @@ CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width
   setAccessibleName(title);
   setWindowIcon(LoadIcon(kIconControl));
   setSizeGripEnabled(false);
+  setMinimumSize(kMinCtrlDlgWidth, kMinCtrlDlgHeight);
   setMouseTracking(true);
   const QFont font = DialogFont();
   setFont(font);
@@ -252,7 +270,7 @@ CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width
   trackLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
   trackLine_->hide();
 
-  resize(std::max(0, width_), std::max(0, height_));
+  resize(width_, height_);
   OpenFolder(current_);
   RestoreExpanded();
 }
@@ -280,7 +298,7 @@ void CControlDlg::showEvent(QShowEvent* event) {
   // frame (none) is added back at close, so the size does not grow from one opening to the next.
   frame_ = frameGeometry().size() - size();
   if (frame_.width() < 0 || frame_.height() < 0) frame_ = QSize(0, 0);
-  if (!frame_.isNull()) resize(std::max(0, width_ - frame_.width()), std::max(0, height_ - frame_.height()));
+  if (!frame_.isNull()) resize(width_ - frame_.width(), height_ - frame_.height());
 }
 
 QIcon CControlDlg::FolderIcons() const {
@@ -342,7 +360,10 @@ void CControlDlg::UpdateContentsHeader() {
   // The path without "0:\": the card root shows nothing after the label.
   const std::string path = model_.GetNodePath(current_);
   const std::string shown = path.size() > 3 ? path.substr(3) : std::string();
-  listHeader_->setText(LoadQString(kStringContentsOf) + ItemText(shown));
+  const QString text = LoadQString(kStringContentsOf) + ItemText(shown);
+  listHeader_->setText(text);
+  // Assistive tools read the header as the screen shows it, folder and all.
+  listHeader_->setAccessibleName(text);
 }
 
 void CControlDlg::FillList(NameTreeNode* folder) {
@@ -541,9 +562,13 @@ void CControlDlg::reject() {
   // A name still being typed is dropped, not applied.
   editor_.Abandon();
   EndSplitterTracking();
-  width_ = width() + frame_.width();
-  height_ = height() + frame_.height();
-  treeWidth_ = splitX_;
+  // What goes back into the settings opens a usable window next time, whatever the window
+  // system allowed meanwhile (a splitter dragged to the edge, a window stretched over screens).
+  const ControlWindowSizes sizes =
+      FitToScreen(parentWidget(), {width() + frame_.width(), height() + frame_.height(), splitX_});
+  width_ = sizes.width;
+  height_ = sizes.height;
+  treeWidth_ = sizes.treeWidth;
   SaveExpanded();
   QDialog::reject();
 }

@@ -95,12 +95,13 @@ class CControlDlg : public QDialog, public ControlPanes {
 
  public:
   // `width` and `height` are the window's outer size, `treeWidth` the splitter's position,
-  // as the settings hold them. The model opens at lastCardFolder (or the card root).
+  // as the settings hold them; the window opens with them fitted to its screen and above its
+  // minimum. The model opens at lastCardFolder (or the card root).
   CControlDlg(TransactionEngine& engine, UserInterface& ui, int width, int height, int treeWidth,
               QWidget* parent = nullptr);
   ~CControlDlg() override;
 
-  // The three layout values at close, for the settings.
+  // The three layout values at close, for the settings, fitted as at the opening.
   int Width() const { return width_; }
   int Height() const { return height_; }
   int TreeWidth() const { return treeWidth_; }
@@ -186,10 +187,10 @@ class CControlDlg : public QDialog, public ControlPanes {
   CardOperations operations_;
   NameTreeNode* current_ = nullptr;
 
-  int width_;
-  int height_;
-  int treeWidth_;
-  int splitX_;
+  int width_ = 0;
+  int height_ = 0;
+  int treeWidth_ = 0;
+  int splitX_ = 0;
   int trackX_ = -1;
   bool hovering_ = false;
   bool dragging_ = false;

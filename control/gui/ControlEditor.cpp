@@ -148,11 +148,14 @@ bool CControlEditor::BeginTreeEdit(QTreeWidgetItem* item) {
 
 namespace {
 CNameEdit* MakeEdit(QWidget* viewport, QRect label, const QString& initialText) {
-  auto* edit = new CNameEdit(viewport);
+  // The edit lies over the item but belongs to the window: assistive tools walk a pane's items,
+  // never the widgets on its viewport, so an edit there could not be found or read.
+  QWidget* window = viewport->window();
+  auto* edit = new CNameEdit(window);
   edit->setObjectName(QString::number(CControlEditor::kNameEditId));
   edit->setProperty("controlId", CControlEditor::kNameEditId);
   label.setBottom(label.bottom() + kEditExtraHeight);
-  edit->setGeometry(label);
+  edit->setGeometry(label.translated(viewport->mapTo(window, QPoint(0, 0))));
   edit->SetInitialText(initialText);
   edit->show();
   return edit;
@@ -170,6 +173,7 @@ void CControlEditor::OpenEditOver(QListWidgetItem* item, const QString& initialT
   const int nameWidth = list->fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWWW.WWW"));
   label.setWidth(std::max(label.width(), nameWidth));
   edit_ = MakeEdit(list->viewport(), label, initialText);
+  editView_ = list;
   lastInitialText_ = initialText;
   edit_->Start(this, shownText ? std::optional<QString>(*shownText) : std::nullopt);
 }
@@ -184,6 +188,7 @@ void CControlEditor::OpenEditOver(QTreeWidgetItem* item, const QString& initialT
   const int textWidth = tree->fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWWW")) + 8;
   label.setWidth(std::max(textWidth, tree->fontMetrics().horizontalAdvance(item->text(0)) + 8));
   edit_ = MakeEdit(tree->viewport(), label, initialText);
+  editView_ = tree;
   lastInitialText_ = initialText;
   edit_->Start(this, shownText ? std::optional<QString>(*shownText) : std::nullopt);
 }
@@ -227,7 +232,7 @@ void CControlEditor::DestroyEdit() {
   CNameEdit* edit = edit_;
   edit_ = nullptr;
   const bool hadFocus = edit->hasFocus();
-  QWidget* view = edit->parentWidget() != nullptr ? edit->parentWidget()->parentWidget() : nullptr;
+  QWidget* view = editView_;
   edit->hide();
   edit->deleteLater();
   // Enter leaves the focus in the edit; it goes back to the view the edit was laid over.

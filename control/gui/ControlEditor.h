@@ -144,6 +144,7 @@ class CControlEditor final : public QObject {
 
   ControlPanes& panes_;
   QPointer<CNameEdit> edit_;
+  QPointer<QWidget> editView_;  // the pane the edit lies over, which gets the focus back
 
   bool treeEditing_ = false;
   bool listEditing_ = false;

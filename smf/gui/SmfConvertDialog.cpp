@@ -17,7 +17,6 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -75,16 +74,16 @@ std::string ToBytes(const QString& text) {
 
 bool EndsWithSlash(const std::string& path) { return path.size() > 1 && path.back() == '/'; }
 
-bool IsFolder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 enum class Header { kFormat1, kOther, kCannotOpen };
 
-Header ReadHeader(const std::string& path) {
-  // A folder (or a device) is no file to convert; it cannot be found as one.
-  const std::optional<bool> format1 = SmfFormat1OfFile(path);
+Header ReadHeader(const std::string& path, const ComputerPlaces& places) {
+  // A folder (or a device) is no file to convert; it cannot be found as one, and neither can a
+  // file on a share that does not answer.
+  DeadlineClock& clock = places.clock != nullptr ? *places.clock : SystemDeadlineClock();
+  const std::optional<bool> format1 =
+      CallWithDeadline<std::optional<bool>>(clock, kFileSystemAnswerTime, [path] { return SmfFormat1OfFile(path); })
+          .value_or(std::nullopt);
   if (!format1) return Header::kCannotOpen;
   return *format1 ? Header::kFormat1 : Header::kOther;
 }
@@ -447,11 +446,12 @@ bool CSmfConvertDlg::IsVolumeRoot(const std::string& path) const {
 }
 
 bool CSmfConvertDlg::VolumeReady(const std::string& mountPoint) const {
-  return (env_.places.volumeSpace ? env_.places.volumeSpace(mountPoint) : QueryVolumeSpace(mountPoint)).has_value();
+  // A volume on a share that does not answer is not ready, as one without a medium.
+  return VolumeSpacesWithin({mountPoint}, env_.places).front().has_value();
 }
 
 bool CSmfConvertDlg::PlaceUsable(const std::string& path) const {
-  return IsVolumeRoot(path) ? VolumeReady(path) : IsFolder(path);
+  return IsVolumeRoot(path) ? VolumeReady(path) : FolderAnswers(path, env_.places);
 }
 
 void CSmfConvertDlg::NavigateTo(FolderLevel level, std::string path) {
@@ -746,7 +746,7 @@ void CSmfConvertDlg::ConvertName(std::string name) {
         NavigateTo(FolderLevel::Folder, *target);
         return;
       }
-      if (IsFolder(*target)) {
+      if (FolderAnswers(*target, env_.places)) {
         NavigateTo(FolderLevel::Folder, *target);
         return;
       }
@@ -757,7 +757,7 @@ void CSmfConvertDlg::ConvertName(std::string name) {
   }
 
   MessagePresenter* messages = env_.messages;
-  switch (ReadHeader(path)) {
+  switch (ReadHeader(path, env_.places)) {
     case Header::kCannotOpen:
       if (messages != nullptr) messages->ShowMessage(kMessageCannotFind, name);
       return;

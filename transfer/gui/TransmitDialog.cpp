@@ -16,7 +16,6 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include <filesystem>
 
 #include "widgets/BitmapDrawing.h"
 // The pane hands out its name edit, so the edit's class must be whole here.
@@ -520,8 +519,8 @@ void CTransmitDlg::ReceiveAction() {
   action_->EndHover();
   const std::string folder = ComputerFolder();
   if (folder.empty()) return;
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) {
+  // Looked up where a share that has stopped answering cannot freeze the window.
+  if (!context_.computer.IsFolder(folder).value_or(false)) {
     ShowText(LoadQString(kStringPathMissing).replace(QStringLiteral("%s"), ToQString(folder)));
     return;
   }

@@ -357,8 +357,10 @@ class ControlWindowIntegrationTest : public testing::ControlCardTest {
     list->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
     QTest::keyClick(list, Qt::Key_F2);
     QVERIFY(window->Editor().ListEditing());
-    // The only line edit in the list is the program's.
-    const QList<QLineEdit*> edits = list->findChildren<QLineEdit*>();
+    // The view's own editor never opens: the only line edit in the window is the program's,
+    // which lies over the item.
+    QVERIFY(list->findChildren<QLineEdit*>().isEmpty());
+    const QList<QLineEdit*> edits = window->findChildren<QLineEdit*>();
     QCOMPARE(edits.size(), 1);
     QCOMPARE(static_cast<QLineEdit*>(window->Editor().NameEdit()), edits.front());
     QVERIFY(!window->findChild<QAction*>("1102")->isEnabled());

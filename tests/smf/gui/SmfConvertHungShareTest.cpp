@@ -1,0 +1,134 @@
+// The SMF Convert dialog with its working folder on a network share that has stopped answering:
+// it opens all the same, on My Computer with the share shown as not ready, and asks Retry or
+// Cancel when the share is opened, as for a drive without a medium. The share's calls block
+// until the test ends; their deadlines pass on a fake clock, so nothing waits for real time.
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <future>
+#include <memory>
+#include <string>
+
+#include "shell/Language.h"
+#include "shell/ScriptedUserInterface.h"
+#include "smf/gui/SmfConvertDialog.h"
+#include "tests/support/FakeDeadlineClock.h"
+#include "widgets/DialogFont.h"
+#include "widgets/FileIconList.h"
+
+namespace vantrel::gui {
+
+namespace {
+
+struct HungShare {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+
+  void Hang() const {
+    testing::FakeDeadlineClock::DeadlinePassesForThisCall();
+    released.wait();
+  }
+};
+
+bool OnShare(const std::string& path) { return path == "/net" || path.rfind("/net/", 0) == 0; }
+
+}  // namespace
+
+class SmfConvertHungShareTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<CFileIconList> icons_;
+  std::unique_ptr<QTemporaryDir> desktop_;
+  std::unique_ptr<ScriptedUserInterface> scripted_;
+  std::shared_ptr<HungShare> share_;
+  testing::FakeDeadlineClock clock_;
+  QStringList asked_;
+
+  SmfConvertEnvironment Environment() {
+    SmfConvertEnvironment env;
+    env.messages = scripted_.get();
+    env.progress = &scripted_->Interface().progress;
+    env.desktopPath = desktop_->path().toStdString();
+    env.askRetry = [this](const QString& text) {
+      asked_ << text;
+      return false;
+    };
+    env.places.clock = &clock_;
+    env.places.mountTable = [] {
+      return std::string("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                         "2 1 0:40 / /net rw - cifs //host/share rw\n");
+    };
+    env.places.isRemovableDevice = [](unsigned, unsigned) { return false; };
+    env.places.volumeSpace = [share = share_](const std::string& mountPoint) -> std::optional<VolumeSpace> {
+      if (OnShare(mountPoint)) share->Hang();
+      return VolumeSpace{2048ull * 1024 * 1024, 1024ull * 1024 * 1024};
+    };
+    env.places.isFolder = [share = share_](const std::string& path) {
+      if (OnShare(path)) share->Hang();
+      return true;
+    };
+    env.places.readFolder = [share = share_](const std::string& path, bool allFiles) {
+      if (OnShare(path)) share->Hang();
+      return ReadComputerFolder(path, allFiles);
+    };
+    return env;
+  }
+
+ private slots:
+  void initTestCase() {
+    SetLanguage(kLanguageEnglish);
+    MakeDialogFont();
+    icons_ = std::make_unique<CFileIconList>();
+    icons_->Create();
+  }
+  void init() {
+    desktop_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(desktop_->isValid());
+    scripted_ = std::make_unique<ScriptedUserInterface>();
+    share_ = std::make_shared<HungShare>();
+    asked_.clear();
+  }
+  void cleanup() { share_->release.set_value(); }
+
+  void aWorkingFolderOnAHungShareOpensMyComputerWithTheShareNotReady() {
+    CSmfConvertDlg dialog("/net/share/songs", Environment());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.Level(), FolderLevel::MyComputer);
+    // The first place climbs up without asking.
+    QVERIFY(asked_.isEmpty());
+    QCOMPARE(dialog.Items().size(), std::size_t{2});
+    const CFolderItem& root = dialog.Items()[0];
+    const CFolderItem& net = dialog.Items()[1];
+    QCOMPARE(QString::fromStdString(root.name), QStringLiteral("/"));
+    QCOMPARE(QString::fromStdString(root.column2), QStringLiteral("2048MB"));
+    QCOMPARE(QString::fromStdString(net.name), QStringLiteral("/net"));
+    QVERIFY(net.column2.empty());
+    QVERIFY(net.column3.empty());
+
+    // Opening the share asks, as for a drive that is not ready; Cancel stays on My Computer.
+    dialog.OpenEntry(net);
+    QCOMPARE(asked_, QStringList{"/net is not accessible.\nThe device is not ready."});
+    QCOMPARE(dialog.Level(), FolderLevel::MyComputer);
+
+    // A folder on the share, asked for later: the same question; Cancel climbs up to the volume,
+    // which is no more ready, and so on to My Computer.
+    asked_.clear();
+    dialog.NavigateTo(FolderLevel::Folder, "/net/share");
+    QVERIFY(!asked_.isEmpty());
+    QCOMPARE(asked_.front(), QStringLiteral("/net/share is not accessible.\nThe device is not ready."));
+    QCOMPARE(dialog.Level(), FolderLevel::MyComputer);
+
+    // The rest of the computer is still there.
+    dialog.NavigateTo(FolderLevel::Folder, desktop_->path().toStdString());
+    QCOMPARE(dialog.Level(), FolderLevel::Folder);
+  }
+};
+
+}  // namespace vantrel::gui
+
+QTEST_MAIN(vantrel::gui::SmfConvertHungShareTest)
+#include "SmfConvertHungShareTest.moc"

@@ -1,0 +1,123 @@
+// The look-ups a batch makes on the computer before its worker starts, over a destination on a
+// share that has stopped answering: the run answers all the same, refusing what it cannot look
+// up and moving nothing it was not sure of. The share's calls block until the test ends; their
+// deadlines pass on a fake clock, so nothing waits for real time.
+
+#include <atomic>
+#include <future>
+#include <memory>
+
+#include "tests/support/FakeDeadlineClock.h"
+#include "tests/support/RunFixture.h"
+#include "transfer/ReceiveRun.h"
+#include "transfer/TransmitRun.h"
+
+namespace vantrel {
+namespace {
+
+using protocol::Bytes;
+using testing::Content;
+using testing::FolderNames;
+using testing::WriteComputerFile;
+
+struct HungShare {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+
+  void Hang() const {
+    testing::FakeDeadlineClock::DeadlinePassesForThisCall();
+    released.wait();
+  }
+};
+
+class HungComputerTest : public testing::RunFixture {
+ protected:
+  ~HungComputerTest() override { share->release.set_value(); }
+
+  TransferContext HungContext() {
+    TransferContext context = Context();
+    context.computer.clock = &deadlines;
+    return context;
+  }
+
+  TransferReport Receive(TransferContext& context, const std::vector<std::string>& names) {
+    for (const std::string& name : names) card.AddFile("0:\\" + name, a);
+    ListCard();
+    std::vector<NameTreeNode*> selected;
+    for (const std::string& name : names) selected.push_back(CardNode("0:\\" + name));
+    return ReceiveRun(context, ReceiveBatch{folder.Path().string(), &model, selected});
+  }
+
+  testing::FakeDeadlineClock deadlines;
+  std::shared_ptr<HungShare> share = std::make_shared<HungShare>();
+  const Bytes a = Content(1000, 0x11);
+};
+
+TEST_F(HungComputerTest, ADestinationThatDoesNotAnswerIsNotFoundAndTheCardIsNotAsked) {
+  TransferContext context = HungContext();
+  context.computer.isFolder = [share = share](const std::string&) {
+    share->Hang();
+    return true;
+  };
+
+  const TransferReport report = Receive(context, {"A.MID"});
+
+  EXPECT_EQ(report.outcome, TransferOutcome::kRefused);
+  ASSERT_EQ(scripted.Messages().size(), 1u);
+  EXPECT_EQ(scripted.Messages()[0].number, kMessageCannotFind);
+  EXPECT_EQ(scripted.Messages()[0].argument, folder.Path().string());
+  EXPECT_EQ(card.Count("FileSize"), 0u);
+  EXPECT_FALSE(scripted.ProgressOpen());
+}
+
+TEST_F(HungComputerTest, ANameThatCannotBeLookedUpCountsAsTakenAndNothingMoves) {
+  TransferContext context = HungContext();
+  context.computer.entry = [share = share](const std::string& path) {
+    if (path.ends_with("/B.MID")) share->Hang();
+    return ComputerEntry::kNone;
+  };
+
+  EXPECT_EQ(Receive(context, {"A.MID", "B.MID"}).outcome, TransferOutcome::kRefused);
+
+  EXPECT_EQ(Messages(), (std::vector<int>{kMessageNameUsed}));
+  EXPECT_TRUE(FolderNames(folder.Path()).empty());
+  EXPECT_EQ(card.Count("FileSize"), 0u);
+}
+
+TEST_F(HungComputerTest, RoomThatCannotBeToldDoesNotStopTheBatch) {
+  TransferContext context = HungContext();
+  // The look-up before the batch hangs; the worker's own, later, answers.
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  context.computerFreeSpace = [share = share, calls](const std::string&) -> std::optional<std::uint64_t> {
+    if (calls->fetch_add(1) == 0) share->Hang();
+    return std::uint64_t{1} << 40;
+  };
+
+  EXPECT_EQ(Receive(context, {"A.MID"}).outcome, TransferOutcome::kCompleted);
+
+  EXPECT_EQ(Messages(), (std::vector<int>{kMessageReceived}));
+  EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"A.MID"}));
+}
+
+TEST_F(HungComputerTest, AFileWhoseSizeDoesNotComeIsStillSentByTheWorker) {
+  WriteComputerFile(Computer("A.MID"), a);
+  WriteComputerFile(Computer("B.MID"), a);
+  ListCard();
+  TransferContext context = HungContext();
+  context.computer.fileSize = [share = share](const std::string& path) -> std::optional<std::uint64_t> {
+    if (path.ends_with("/B.MID")) share->Hang();
+    return 1000;
+  };
+
+  const TransferReport report = TransmitRun(
+      context, TransmitBatch{folder.Path().string(), {Computer("A.MID").string(), Computer("B.MID").string()}, "0:",
+                             &model});
+
+  EXPECT_EQ(report.outcome, TransferOutcome::kCompleted);
+  EXPECT_EQ(report.filesMoved, 2u);
+  ASSERT_NE(card.Find("0:\\B.MID"), nullptr);
+  EXPECT_EQ(card.Find("0:\\B.MID")->bytes, a);
+}
+
+}  // namespace
+}  // namespace vantrel
