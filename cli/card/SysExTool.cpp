@@ -253,6 +253,10 @@ int Send(const Options& options, SysExToolIo& io) {
   std::uint64_t paceBytes = 0;
   std::deque<std::size_t> queued;  // the sizes of the last messages handed to the library
   bool refused = false;
+  // Once the library has refused a message, the device sets the pace: the bytes taken since
+  // then over the time they took.
+  std::optional<std::uint32_t> heldBackSince;
+  std::uint64_t bytesSinceHeldBack = 0;
   for (const Bytes& message : messages) {
     if (interruption.Set()) break;
     const bool pause = paceBytes != 0 && paceBytes + message.size() > intervalBytes;
@@ -266,6 +270,7 @@ int Send(const Options& options, SysExToolIo& io) {
     // refusal that lasts is a device fault.
     const std::uint32_t start = io.clock.Now();
     while (!io.port.Dump(message)) {
+      if (!heldBackSince) heldBackSince = start;
       if (Elapsed(start, io.clock.Now()) > kSendRetryLimit || interruption.Set()) {
         refused = true;
         break;
@@ -275,16 +280,25 @@ int Send(const Options& options, SysExToolIo& io) {
     if (refused) break;
     ++sent;
     sentBytes += message.size();
+    if (heldBackSince) bytesSinceHeldBack += message.size();
     queued.push_back(message.size());
     if (queued.size() > kQueuedMessages) queued.pop_front();
   }
-  // What the library still holds goes out at the device's pace; closing waits only so long for
-  // it, so the rest of a cable's time is waited for here, lest the last messages be given up.
+  // What the library still holds goes out at the device's pace, and closing waits only so long
+  // for it before it gives the rest up: the rest of that time is waited for here, at the slower
+  // of a cable's pace and the pace the device has shown, with half again to spare.
   if (!refused) {
     std::uint64_t tail = 0;
     for (std::size_t size : queued) tail += size;
-    const std::uint64_t wireMs = tail * 1000 / kCableBytesPerSecond;
-    if (wireMs > kCloseDrainMs) io.clock.WaitFor(interruption, static_cast<std::uint32_t>(wireMs - kCloseDrainMs));
+    double bytesPerSecond = kCableBytesPerSecond;
+    if (heldBackSince) {
+      const std::uint32_t took = Elapsed(*heldBackSince, io.clock.Now());
+      if (took > 0) bytesPerSecond = std::min(bytesPerSecond, 1000.0 * static_cast<double>(bytesSinceHeldBack) / took);
+    }
+    const double wireMs = 1500.0 * static_cast<double>(tail) / std::max(1.0, bytesPerSecond);
+    if (wireMs > kCloseDrainMs) {
+      io.clock.WaitFor(interruption, static_cast<std::uint32_t>(std::min<double>(wireMs - kCloseDrainMs, 600000)));
+    }
   }
   io.port.CloseOutput();
 
