@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <unistd.h>
 
 #include "cli/card/SysExTool.h"
 #include "tests/support/StandInProcess.h"
@@ -29,7 +30,10 @@ class RecordingPort final : public PortLibrary {
     return true;
   }
   bool CloseInput() override { return true; }
-  bool StartInput() override { return true; }
+  bool StartInput() override {
+    if (onStart) onStart(callback_);
+    return true;
+  }
   bool StopInput() override { return true; }
   bool OpenOutput(std::int32_t) override { return true; }
   bool CloseOutput() override { return true; }
@@ -43,6 +47,8 @@ class RecordingPort final : public PortLibrary {
   }
 
   std::vector<std::pair<std::uint64_t, std::size_t>> sent;  // (time, size) of each message
+  // Runs once the input has started, with the input's callback.
+  std::function<void(MidiInCallback)> onStart;
 
  private:
   FakeClock& clock_;
@@ -97,6 +103,30 @@ TEST_F(SysExToolTest, ReceiveEndsOnceTheDeviceHasBeenQuietForTheIdleTime) {
   std::ifstream in(target, std::ios::binary);
   EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
             (Bytes{0xF0, 0x01, 0x02, 0xF7, 0xF0, 0x03, 0xF7}));
+}
+
+// Ctrl-C wakes the wait at once, however long the quiet time, and what came whole is written.
+// Were it not heard, the command would wait out its ten minutes and the test its own time-out.
+TEST_F(SysExToolTest, CtrlCEndsReceivingAndWritesWhatCameWhole) {
+  int interrupt[2];
+  ASSERT_EQ(::pipe(interrupt), 0);
+  port.onStart = [&](MidiInCallback callback) {
+    const Bytes arrived{0xF0, 0x01, 0x02, 0xF7, 0xF0, 0x03};
+    callback(arrived.data(), static_cast<std::uint32_t>(arrived.size()));
+    const char byte = 0;
+    ASSERT_EQ(::write(interrupt[1], &byte, 1), 1);
+  };
+  SystemClock realTime;
+  SysExToolIo interrupted{port, realTime, out, err, {}, io.listDevices, interrupt[0]};
+  const fs::path target = folder.Path() / "cut.syx";
+  const std::string path = target.string();
+  const std::vector<std::string_view> arguments{"receive", path, "--idle", "600"};
+  EXPECT_EQ(RunSysExCommand(arguments, interrupted), 0) << err.str();
+  ::close(interrupt[0]);
+  ::close(interrupt[1]);
+  std::ifstream in(target, std::ios::binary);
+  EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), (Bytes{0xF0, 0x01, 0x02, 0xF7}));
+  EXPECT_NE(out.str().find("Wrote 1 message, 4 bytes"), std::string::npos) << out.str();
 }
 
 struct UsageCase {
