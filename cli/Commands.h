@@ -9,6 +9,7 @@
 #include "cli/TerminalUserInterface.h"
 #include "cli/card/CardTool.h"
 #include "cli/card/LinkSelfTest.h"
+#include "cli/card/SysExTool.h"
 
 namespace vantrel::cli {
 
@@ -25,6 +26,7 @@ struct Command {
 
 int ConvertCommand(std::span<const std::string_view> arguments, TerminalUserInterface& ui);
 int SelfTestCommand(std::span<const std::string_view> arguments, TerminalUserInterface& ui);
+int SysExCommand(std::span<const std::string_view> arguments, TerminalUserInterface& ui);
 
 // Card command `I` of kCardCommands, with Ctrl-C turned into the Cancel button.
 template <std::size_t I>
@@ -49,6 +51,7 @@ inline constexpr Command kCommands[] = {
     {kCardCommands[8].name, kCardCommands[8].arguments, kCardCommands[8].summary, CardCommand<8>},
     {kCardCommands[9].name, kCardCommands[9].arguments, kCardCommands[9].summary, CardCommand<9>},
     {"selftest", kSelfTestArguments, kSelfTestSummary, SelfTestCommand},
+    {"sysex", kSysExArguments, kSysExSummary, SysExCommand},
 };
 
 }  // namespace vantrel::cli

@@ -37,6 +37,9 @@ void PrintCommandUsage(const Command& command, std::FILE* stream) {
     std::fprintf(stream, "\n%.*s", static_cast<int>(vantrel::cli::kCardGlobalOptions.size()),
                  vantrel::cli::kCardGlobalOptions.data());
   }
+  if (command.name == "sysex") {
+    std::fprintf(stream, "\n%.*s", static_cast<int>(vantrel::cli::kSysExOptions.size()), vantrel::cli::kSysExOptions.data());
+  }
 }
 
 bool IsHelp(std::string_view argument) { return argument == "--help" || argument == "-h"; }

@@ -53,6 +53,6 @@ void DrawBitmap(QPainter& painter, int id, QPoint point, RasterOp operation) {
   painter.setCompositionMode(previous);
 }
 
-QSize BitmapSize(int id) { return LoadBitmap(id).size(); }
+QSize BitmapSize(int id) { return LoadBitmap(id).deviceIndependentSize().toSize(); }
 
 }  // namespace vantrel::gui

@@ -2,6 +2,9 @@
 // under the folder given on the command line (the tree's resources/ folder):
 //   bitmaps/<id>.png   8-bit pictures on the shared palette, 1-bit masks, 16-colour tool bars
 //   icons/<id>.png     icons with alpha
+//   bitmaps/<id>@2x.png, icons/<id>@2x.png   the skin, its buttons, the splash, the banners and
+//                      the icons drawn again at twice the resolution, for screens that scale by
+//                      two (Qt picks the @2x file beside the plain one by itself)
 //   desktop/vantrel-<size>.png   the program's icon for the desktop
 //   Vantrel.qrc
 // The pictures are committed; run scripts/artwork after changing a drawing here.
@@ -28,8 +31,13 @@ using namespace vantrel;  // the picture numbers
 
 namespace {
 
+// Pixels per unit of the drawings: 1 for the plain pictures, 2 for the @2x ones. A canvas has
+// that device pixel ratio, so every drawing keeps its coordinates and only gains detail.
+int gScale = 1;
+
 QImage Canvas(int w, int h, QColor fill = Qt::transparent) {
-  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  QImage image(w * gScale, h * gScale, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(gScale);
   image.fill(fill);
   return image;
 }
@@ -40,6 +48,11 @@ class Writer {
 
   bool Save(const QString& folder, int id, const QImage& image) {
     return Save(folder, QString::number(id), image, true);
+  }
+
+  // The picture at twice the resolution beside picture `id`.
+  bool Save2x(const QString& folder, int id, const QImage& image) {
+    return Save(folder, QStringLiteral("%1@2x").arg(id), image, true);
   }
 
   bool Save(const QString& folder, const QString& name, const QImage& image, bool listed) {
@@ -150,10 +163,11 @@ enum class ButtonLook { Normal, Pressed, Hover };
 
 // A button picture is cut from the finished skin so its rounded corners sit on the skin.
 QImage ButtonPicture(const QImage& skin, const SkinButton& button, ButtonLook look) {
-  QImage image = skin.copy(QRect(button.rect.topLeft(), QSize(92, button.rect.height())));
+  QImage image = skin.copy(QRect(button.rect.topLeft() * gScale, QSize(92, button.rect.height()) * gScale));
+  image.setDevicePixelRatio(gScale);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  const int h = image.height();
+  const int h = button.rect.height();
   const QRectF r(0.5, 0.5, 91, h - 1);
   QLinearGradient fill(0, 0, 0, h);
   QColor border, text, stripe;
@@ -199,7 +213,7 @@ QImage Splash() {
   QImage image = Canvas(336, 339);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  p.fillRect(image.rect(), Qt::white);
+  p.fillRect(QRectF(0, 0, 336, 339), Qt::white);
 
   // A staff of five lines sweeping under the title.
   p.setPen(QPen(Mixed(colour::kTeal, 0xffffffff, 0.7), 1.2));
@@ -260,7 +274,7 @@ QImage Banner(Activity activity) {
   QLinearGradient back(0, 0, 0, 60);
   back.setColorAt(0, Qt::white);
   back.setColorAt(1, QColor(0xffe9eef4));
-  p.fillRect(image.rect(), back);
+  p.fillRect(QRectF(0, 0, 270, 60), back);
   p.setPen(QPen(QColor(colour::kLine), 1));
   p.setBrush(Qt::NoBrush);
   p.drawRect(QRectF(0.5, 0.5, 269, 59));
@@ -626,6 +640,25 @@ int main(int argc, char** argv) {
   }
   for (int size : {16, 32, 48, 64, 128, 256}) {
     ok &= out.Save(QStringLiteral("desktop"), QStringLiteral("vantrel-%1").arg(size), AppIcon(size), false);
+  }
+
+  // Again at twice the resolution: what a screen that scales by two would otherwise stretch.
+  // The pictures drawn with masks, the tool bars and the bar stay single: they are small or
+  // must match their masks pixel for pixel.
+  gScale = 2;
+  ok &= out.Save2x(bitmaps, 130, ToIndexed8(Splash()));
+  const QImage skin2x = Skin();
+  ok &= out.Save2x(bitmaps, 131, ToIndexed8(skin2x));
+  for (const SkinButton& button : kSkinButtons) {
+    ok &= out.Save2x(bitmaps, button.normal, ToIndexed8(ButtonPicture(skin2x, button, ButtonLook::Normal)));
+    ok &= out.Save2x(bitmaps, button.pressed, ToIndexed8(ButtonPicture(skin2x, button, ButtonLook::Pressed)));
+    ok &= out.Save2x(bitmaps, button.hover, ToIndexed8(ButtonPicture(skin2x, button, ButtonLook::Hover)));
+  }
+  ok &= out.Save2x(bitmaps, 194, ToIndexed8(Banner(Activity::Receive)));
+  ok &= out.Save2x(bitmaps, 192, ToIndexed8(Banner(Activity::Transmit)));
+  ok &= out.Save2x(bitmaps, 193, ToIndexed8(Banner(Activity::Convert)));
+  for (const auto& [id, image] : Icons()) {
+    ok &= out.Save2x(icons, id, image);
   }
   ok &= out.WriteQrc();
   return ok ? 0 : 1;

@@ -1,0 +1,11 @@
+#include "cli/Commands.h"
+#include "cli/card/SysExTool.h"
+
+namespace vantrel::cli {
+
+int SysExCommand(std::span<const std::string_view> arguments, TerminalUserInterface& /*ui*/) {
+  TerminalUserInterface::CatchInterrupt();
+  return RunSysExCommandOnTerminal(arguments, TerminalUserInterface::InterruptFd());
+}
+
+}  // namespace vantrel::cli
