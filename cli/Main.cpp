@@ -1,6 +1,7 @@
 // vantrel-cli: the card and the converter from a terminal.
 //   vantrel-cli COMMAND [ARGUMENT...]
 //   vantrel-cli --help
+//   vantrel-cli --version
 
 #include <cstdio>
 #include <string_view>
@@ -15,7 +16,8 @@ using vantrel::cli::Command;
 using vantrel::cli::kCommands;
 
 void PrintUsage(std::FILE* stream) {
-  std::fputs("Usage: vantrel-cli COMMAND [ARGUMENT...]\n\nCommands:\n", stream);
+  std::fputs("Usage: vantrel-cli COMMAND [ARGUMENT...]\n       vantrel-cli --help | --version\n\nCommands:\n",
+             stream);
   for (const Command& command : kCommands) {
     std::fprintf(stream, "  %.*s %.*s\n      %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
                  static_cast<int>(command.arguments.size()), command.arguments.data(),
@@ -56,6 +58,10 @@ int main(int argc, char** argv) {
   }
   if (IsHelp(arguments[0]) || arguments[0] == "help") {
     PrintUsage(stdout);
+    return vantrel::cli::kExitOk;
+  }
+  if (arguments[0] == "--version") {
+    std::puts("vantrel-cli " VANTREL_VERSION);
     return vantrel::cli::kExitOk;
   }
   for (const Command& command : kCommands) {

@@ -145,6 +145,7 @@ until interrupted (Ctrl+C).
   --fault RULE      make a fault; may be given many times (see the README)
   --list-paths      list entries by their full card paths instead of bare names
   --help            show this text
+  --version         show the version
 )";
 }
 

@@ -38,6 +38,10 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::puts("vantrel-instrument " VANTREL_VERSION);
+    return 0;
+  }
   std::string error;
   const std::optional<InstrumentOptions> options = ParseInstrumentOptions(args, error);
   if (!options) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "base/ExecutableFolder.h"
 #include "shell/StringNumbers.h"
 #include "shell/TextTables.h"
 
@@ -15,6 +16,10 @@ namespace {
 // Relaxed order is enough: the value publishes no other data (the tables are constant), and a
 // thread started after SetLanguage sees it through the ordering of its own creation.
 std::atomic<int> currentLanguage{kLanguageEnglish};
+
+// Where a message names the folder of the running executable, in which the program looks for
+// the files it needs beside itself.
+constexpr std::string_view kFolderMark = "{folder}";
 
 }  // namespace
 
@@ -67,11 +72,24 @@ MessageBoxKind MessageBoxKindOf(int number) {
 
 std::string MessageText(int number, std::optional<std::string_view> argument) {
   std::string text(MessageTemplate(number, LanguageIndex()));
-  // The argument is spliced in as it stands: a name from the card or the disk may itself hold
-  // "%s" or "%d", which must show as written and never be read as a format.
-  if (argument) {
-    const std::size_t place = text.find("%s");
-    if (place != std::string::npos) text.replace(place, 2, *argument);
+  // The argument and the folder are spliced in as they stand: a name from the card or the disk
+  // may itself hold "%s", "%d" or the folder's mark, which must show as written and never be
+  // read as a format. Both places are found in the template first, and the later one filled
+  // first, so neither insertion moves the other's place.
+  const std::size_t argumentPlace = argument ? text.find("%s") : std::string::npos;
+  const std::size_t folderPlace = text.find(kFolderMark);
+  const auto fillArgument = [&] {
+    if (argumentPlace != std::string::npos) text.replace(argumentPlace, 2, *argument);
+  };
+  const auto fillFolder = [&] {
+    if (folderPlace != std::string::npos) text.replace(folderPlace, kFolderMark.size(), ExecutableFolder());
+  };
+  if (folderPlace > argumentPlace) {  // a missing place is npos, the largest
+    fillFolder();
+    fillArgument();
+  } else {
+    fillArgument();
+    fillFolder();
   }
   return text;
 }

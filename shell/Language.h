@@ -36,7 +36,8 @@ enum class MessageBoxKind { Ok, OkCancel, Overwrite };
 MessageBoxKind MessageBoxKindOf(int number);
 
 // Message `number` in the current language, or empty when number is not below kMessageCount;
-// with an argument, its "%s" is replaced by it (once, as printf would with one argument).
+// with an argument, its "%s" is replaced by it (once, as printf would with one argument); a
+// "{folder}" in the template (message 32 on Linux) becomes the running executable's folder.
 // A base id of shell/StringNumbers.h is a string shown as a message in an OK box (as
 // kStringCannotCreate is by the receive run), in the current language.
 std::string MessageText(int number, std::optional<std::string_view> argument = std::nullopt);

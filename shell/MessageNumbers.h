@@ -37,7 +37,7 @@ inline constexpr int kMessageConfirmDelete = 28;        // "Are you sure you wan
 inline constexpr int kMessageDeleteMissing = 29;        // "Cannot delete "%s". Cannot find ..."
 inline constexpr int kMessageOverwrite = 30;            // "The folder already contains a file ..."
 inline constexpr int kMessageConfirmDeleteFiles = 31;   // "Are you sure you want to delete the ..."
-inline constexpr int kMessagePortLibraryMissing = 32;   // "Cannot find PORTLINK.DLL. ..."
+inline constexpr int kMessagePortLibraryMissing = 32;   // "Cannot find libPortlink.so in ..."
 inline constexpr int kMessageReadOnly = 33;             // "Cannot delete Read-only files."
 
 }  // namespace vantrel

@@ -101,9 +101,15 @@ constinit const std::string_view kMessageTable[kMessageCount * kLanguageCount] =
     // 31
     "これら %s個のファイルを削除してもよろしいですか？",
     "Are you sure you want to delete these \"%s\" files?",
-    // 32
+    // 32: the library's file and, where it is a shared object, the folder it was looked for in
+    // ({folder}, the executable's own).
+#ifdef _WIN32
     "PORTLINK.DLLがみつかりません。このファイルは %s を実行するのに必要です。",
     "Cannot find PORTLINK.DLL. Windows needs this file to run %s.",
+#else
+    "フォルダ \"{folder}\" に libPortlink.so がみつかりません。このファイルは %s を実行するのに必要です。",
+    "Cannot find libPortlink.so in the folder \"{folder}\". %s needs this file to run.",
+#endif
     // 33
     "読み取り専用のファイルは、削除できません。",
     "Cannot delete Read-only files.",

@@ -1,8 +1,16 @@
 #include <QApplication>
 
+#include <cstdio>
+#include <string_view>
+
 #include "app/gui/VantrelApp.h"
 
 int main(int argc, char** argv) {
+  // Answered before the toolkit starts, so it needs no display.
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::puts("Vantrel " VANTREL_VERSION);
+    return 0;
+  }
   QApplication application(argc, argv);
   vantrel::gui::CVantrelApp program(vantrel::gui::AppEnvironment::ForProgram());
   switch (program.InitInstance()) {

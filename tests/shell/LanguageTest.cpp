@@ -1,5 +1,8 @@
 #include "shell/Language.h"
 
+#include "base/ExecutableFolder.h"
+#include "shell/MessageNumbers.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -162,8 +165,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "Would you like to replace the existing file with this one?"},
         MessageCase{kJa, 31, "3", "これら 3個のファイルを削除してもよろしいですか？"},
         MessageCase{kEn, 31, "3", "Are you sure you want to delete these \"3\" files?"},
-        // The library's name, then the program's name and a full stop.
-        MessageCase{kEn, 32, "Vantrel", "Cannot find PORTLINK.DLL. Windows needs this file to run Vantrel."},
         // A name that looks like a format is shown as it stands.
         MessageCase{kEn, 6, "%s%d%n%%.MID", "Can't find \"%s%d%n%%.MID\"."},
         MessageCase{kEn, 6, "", "Can't find \"\"."},
@@ -180,6 +181,41 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{kEn, 34, "X", ""}, MessageCase{kJa, 34, std::nullopt, ""},
         MessageCase{kEn, -1, "X", ""}, MessageCase{kEn, INT_MAX, std::nullopt, ""}),
     [](const auto& info) { return testing::CaseName(info.index, ::testing::PrintToString(info.param)); });
+
+// The missing library's message names the file the program looks for and, on Linux, the folder
+// it looked in (the executable's own), then the program; a program name holding a format or
+// the folder's mark is shown as it stands.
+class LibraryMissingMessage : public LanguageFixture,
+                              public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(LibraryMissingMessage, NamesTheFileTheFolderAndTheProgram) {
+  const MessageCase& c = GetParam();
+  SetLanguage(c.language);
+  std::string expected = c.expected;
+  const std::size_t folder = expected.find("FOLDER");
+  if (folder != std::string::npos) expected.replace(folder, 6, ExecutableFolder());
+  EXPECT_EQ(MessageText(kMessagePortLibraryMissing, *c.argument), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Language, LibraryMissingMessage,
+    ::testing::Values(
+#ifdef _WIN32
+        MessageCase{kEn, 32, "Vantrel", "Cannot find PORTLINK.DLL. Windows needs this file to run Vantrel."},
+        MessageCase{kJa, 32, "Vantrel", "PORTLINK.DLLがみつかりません。このファイルは Vantrel を実行するのに必要です。"}
+#else
+        MessageCase{kEn, 32, "Vantrel",
+                    "Cannot find libPortlink.so in the folder \"FOLDER\". Vantrel needs this file to run."},
+        MessageCase{kJa, 32, "vantrel-cli",
+                    "フォルダ \"FOLDER\" に libPortlink.so がみつかりません。"
+                    "このファイルは vantrel-cli を実行するのに必要です。"},
+        MessageCase{kEn, 32, "{folder}%s",
+                    "Cannot find libPortlink.so in the folder \"FOLDER\". {folder}%s needs this file to run."},
+        MessageCase{kJa, 32, "%s{folder}",
+                    "フォルダ \"FOLDER\" に libPortlink.so がみつかりません。"
+                    "このファイルは %s{folder} を実行するのに必要です。"}
+#endif
+        ));
 
 TEST(MessageTable, TemplateOfAnUnknownLanguageIsEmpty) {
   EXPECT_EQ(MessageTemplate(1, 2), "");
