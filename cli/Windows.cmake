@@ -1,0 +1,1 @@
+# vantrel-cli.exe

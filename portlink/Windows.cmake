@@ -1,0 +1,1 @@
+# Portlink.dll: see below.

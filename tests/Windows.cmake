@@ -1,0 +1,34 @@
+# The tests of the Windows build (scripts/cross-windows), run under wine: each folder's tests
+# that need neither the toolkit, ALSA, Unix sockets, nor the stand-in process, nor Unix file
+# modes, owners, links or resource limits. One CTest test per executable: starting a Windows
+# program under wine costs more than most of the tests in it.
+
+# The binaries' folder as a Windows program under wine sees it: the Unix root is drive Z:.
+string(REPLACE "/" "\\\\" VANTREL_WINE_BIN_DIR "Z:${CMAKE_BINARY_DIR}/bin")
+
+function(vantrel_windows_tests folder)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FILES;LIBRARIES")
+  list(TRANSFORM arg_FILES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/)
+  set(target test_${folder})
+  add_executable(${target} ${arg_FILES})
+  target_link_libraries(${target} PRIVATE vantrel_core GTest::gtest GTest::gmock GTest::gtest_main
+                                          ${arg_LIBRARIES})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${target} PRIVATE
+    VANTREL_BIN_DIR="${VANTREL_WINE_BIN_DIR}"
+    VANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_test(NAME windows.${folder} COMMAND ${target})
+  set_tests_properties(windows.${folder} PROPERTIES TIMEOUT 300 LABELS windows)
+endfunction()
+
+vantrel_windows_tests(base FILES NameTreeTest.cpp FileReplacementNamesTest.cpp)
+vantrel_windows_tests(shell FILES LanguageTest.cpp ScriptedUserInterfaceTest.cpp)
+vantrel_windows_tests(protocol FILES ClockTest.cpp CodecTest.cpp ConnectionTest.cpp EngineTest.cpp
+                                     EngineThreadIntegrationTest.cpp MessagesTest.cpp
+                                     PortBindingTest.cpp ReplyQueueTest.cpp)
+vantrel_windows_tests(card FILES CardFolderTreeTest.cpp CardOperationsTest.cpp)
+# CardBackupTest is left out: its restore case needs two names that differ only in case in one
+# folder, which a Windows folder cannot hold.
+vantrel_windows_tests(transfer FILES CardPaneRulesTest.cpp ReceiveRunTest.cpp
+                                     TransmitNamesTest.cpp TransmitRunTest.cpp)
+vantrel_windows_tests(smf FILES ConversionRunNamesTest.cpp SmfConverterTest.cpp)
