@@ -32,3 +32,27 @@ vantrel_windows_tests(card FILES CardFolderTreeTest.cpp CardOperationsTest.cpp)
 vantrel_windows_tests(transfer FILES CardPaneRulesTest.cpp ReceiveRunTest.cpp
                                      TransmitNamesTest.cpp TransmitRunTest.cpp)
 vantrel_windows_tests(smf FILES ConversionRunNamesTest.cpp SmfConverterTest.cpp)
+
+# The port library: its ports over a recording device layer, the stream parser and buffer
+# queue, and the built Portlink.dll as a program loads it, whose export table must hold the
+# fourteen entry points and nothing else. The tests of the ALSA and virtual device layers, the
+# setup dialog and the mapper file's defaults (PortSelectionTest, which builds on the ALSA
+# layer) stay on Linux.
+add_executable(test_portlink
+  ${CMAKE_CURRENT_SOURCE_DIR}/portlink/InputBufferQueueTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/portlink/LibraryLoadIntegrationTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/portlink/MidiStreamParserTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/portlink/PortsTest.cpp)
+target_link_libraries(test_portlink PRIVATE portlink_objects vantrel_core GTest::gtest GTest::gmock
+                                            GTest::gtest_main)
+target_include_directories(test_portlink PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/portlink)
+target_compile_definitions(test_portlink PRIVATE VANTREL_BIN_DIR="${VANTREL_WINE_BIN_DIR}")
+add_dependencies(test_portlink Portlink)
+add_test(NAME windows.portlink COMMAND test_portlink)
+set_tests_properties(windows.portlink PROPERTIES TIMEOUT 300 LABELS windows)
+
+find_program(VANTREL_OBJDUMP NAMES ${VANTREL_MINGW}-objdump objdump REQUIRED)
+add_test(NAME windows.portlink.ExportsExactlyTheEntryPoints
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${VANTREL_OBJDUMP} -DLIBRARY=$<TARGET_FILE:Portlink>
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/portlink/CheckExports.cmake)
+set_tests_properties(windows.portlink.ExportsExactlyTheEntryPoints PROPERTIES LABELS windows)
