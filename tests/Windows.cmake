@@ -56,3 +56,14 @@ add_test(NAME windows.portlink.ExportsExactlyTheEntryPoints
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${VANTREL_OBJDUMP} -DLIBRARY=$<TARGET_FILE:Portlink>
           -P ${CMAKE_CURRENT_SOURCE_DIR}/portlink/CheckExports.cmake)
 set_tests_properties(windows.portlink.ExportsExactlyTheEntryPoints PROPERTIES LABELS windows)
+
+# The tool itself under wine: a song named in Japanese, and one whose bytes hold CR and LF,
+# convert in place byte for byte. The card commands' tests need the stand-in instrument, which
+# serves Unix sockets, and stay on Linux.
+find_package(Python3 COMPONENTS Interpreter)
+if(VANTREL_WINE AND Python3_Interpreter_FOUND AND TARGET vantrel-cli)
+  add_test(NAME windows.cli.ConvertsInPlaceByteForByte
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/cli/convert_under_wine.py ${VANTREL_WINE}
+            $<TARGET_FILE:vantrel-cli>)
+  set_tests_properties(windows.cli.ConvertsInPlaceByteForByte PROPERTIES TIMEOUT 300 LABELS windows)
+endif()
