@@ -7,7 +7,7 @@
 string(REPLACE "/" "\\\\" VANTREL_WINE_BIN_DIR "Z:${CMAKE_BINARY_DIR}/bin")
 
 function(vantrel_windows_tests folder)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FILES;LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FILES;LIBRARIES;ARGS")
   list(TRANSFORM arg_FILES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/)
   set(target test_${folder})
   add_executable(${target} ${arg_FILES})
@@ -17,7 +17,7 @@ function(vantrel_windows_tests folder)
   target_compile_definitions(${target} PRIVATE
     VANTREL_BIN_DIR="${VANTREL_WINE_BIN_DIR}"
     VANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_test(NAME windows.${folder} COMMAND ${target})
+  add_test(NAME windows.${folder} COMMAND ${target} ${arg_ARGS})
   set_tests_properties(windows.${folder} PROPERTIES TIMEOUT 300 LABELS windows)
 endfunction()
 
@@ -31,6 +31,10 @@ vantrel_windows_tests(card FILES CardFolderTreeTest.cpp CardOperationsTest.cpp)
 # folder, which a Windows folder cannot hold.
 vantrel_windows_tests(transfer FILES CardPaneRulesTest.cpp ReceiveRunTest.cpp
                                      TransmitNamesTest.cpp TransmitRunTest.cpp)
+# The card commands against the scripted instrument, in process; but for the case that makes a
+# symbolic link, which this C library cannot make.
+vantrel_windows_tests(cli FILES CardToolTest.cpp LIBRARIES vantrel_cli_card
+                      ARGS --gtest_filter=-*SymbolicLink*)
 vantrel_windows_tests(smf FILES ConversionRunNamesTest.cpp SmfConverterTest.cpp)
 
 # The port library: its ports over a recording device layer, the stream parser and buffer

@@ -32,9 +32,10 @@ class TemporaryFolder {
     if (path_.empty()) return;
     std::error_code ignored;
     // Folders a test made read-only must be writable again for their entries to go.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-      if (!entry.is_symlink()) {
-        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+    // Stepped with an error code: a destructor must not throw, whatever the test left.
+    for (std::filesystem::recursive_directory_iterator it(path_, ignored), end; it != end; it.increment(ignored)) {
+      if (!it->is_symlink(ignored)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
       }
     }
