@@ -51,7 +51,8 @@ int CreateTemporaryBeside(const std::string& path, std::string& temporary) {
 
 int WriteAll(int fd, std::span<const std::uint8_t> content) {
   for (std::size_t done = 0; done < content.size();) {
-    const std::int64_t n = platform::WriteSome(fd, content.data() + done, std::min(content.size() - done, kMaxWriteChunk));
+    const std::int64_t n =
+        platform::WriteSome(fd, content.data() + done, std::min(content.size() - done, kMaxWriteChunk));
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno != EINTR) {
@@ -77,7 +78,7 @@ FileReplaceResult ReplaceFileWhole(const std::string& path, std::span<const std:
   if (fd < 0) return {FileReplaceStatus::kCannotCreate, errno};
 
   int error = WriteAll(fd, content);
-  // stat follows a link: with kReplaceLink the new file still takes the bits of the file the
+  // Read through a link: with kReplaceLink the new file still takes the bits of the file the
   // link pointed to, as a user who replaced it by hand would expect.
   const std::optional<platform::FileAttributes> former = platform::RegularFileAttributes(target);
   if (error == 0 && former && options.keepOwner) platform::TakeOwner(fd, *former);
