@@ -1,17 +1,13 @@
 #include "base/ExecutableFolder.h"
 
-#include <unistd.h>
-
-#include <array>
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 namespace vantrel {
 
 std::string ExecutableFolder() {
-  std::array<char, 4096> path{};
-  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (length <= 0) return {};
-  const std::string executable(path.data(), static_cast<std::size_t>(length));
-  const auto slash = executable.rfind('/');
+  const std::string executable = platform::ExecutablePath();
+  const auto slash = platform::LastSeparator(executable);
   return slash == std::string::npos ? std::string() : executable.substr(0, slash);
 }
 

@@ -6,7 +6,7 @@
 
 namespace vantrel {
 
-// The folder that holds the running executable (from /proc/self/exe), without a trailing
+// The folder that holds the running executable, without a trailing
 // slash; empty when it cannot be read.
 std::string ExecutableFolder();
 

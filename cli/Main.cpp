@@ -4,10 +4,13 @@
 //   vantrel-cli --version
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/Commands.h"
+#include "platform/Process.h"
+#include "platform/Terminal.h"
 #include "shell/Language.h"
 
 namespace {
@@ -49,8 +52,11 @@ bool IsHelp(std::string_view argument) { return argument == "--help" || argument
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Names in any script arrive whole, and show as they are.
+  const std::vector<std::string> all = vantrel::platform::Arguments(argc, argv);
+  vantrel::platform::UseUtf8Terminal();
   // The card options may also stand before the command's name.
-  const std::vector<std::string_view> given(argv + 1, argv + argc);
+  const std::vector<std::string_view> given(all.begin() + (all.empty() ? 0 : 1), all.end());
   const std::vector<std::string_view> arguments = vantrel::cli::CommandFirst(given);
   if (arguments.empty()) {
     PrintUsage(stderr);

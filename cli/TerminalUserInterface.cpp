@@ -1,13 +1,8 @@
 #include "cli/TerminalUserInterface.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <utility>
 
+#include "platform/Terminal.h"
 #include "shell/Language.h"
 
 namespace vantrel::cli {
@@ -27,49 +22,19 @@ bool IsReport(int number) {
   }
 }
 
-// Written by the signal handler, read by the thread that polls the progress; lock-free, and
-// relaxed since it only carries itself.
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-// A pipe that becomes readable at the first Ctrl-C and stays so, for whoever sleeps until then
-// (a thread that waits for the instrument cannot poll the flag). Made once, before the handler.
-int interruptPipe[2] = {-1, -1};
-
-extern "C" void OnInterrupt(int) {
-  const int savedErrno = errno;
-  interrupted.store(true, std::memory_order_relaxed);
-  if (interruptPipe[1] >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(interruptPipe[1], &byte, 1);
-  }
-  // The next Ctrl-C ends the program as usual, in case nothing is polling.
-  std::signal(SIGINT, SIG_DFL);
-  errno = savedErrno;
-}
-
 }  // namespace
 
 TerminalUserInterface::TerminalUserInterface(std::FILE* out, std::FILE* err)
-    : out_(out), err_(err), progressOnTerminal_(::isatty(::fileno(err)) == 1), wait_(*this), progress_(*this) {}
+    : out_(out), err_(err), progressOnTerminal_(platform::IsTerminal(::fileno(err))), wait_(*this), progress_(*this) {}
 
-void TerminalUserInterface::CatchInterrupt() {
-  if (interruptPipe[0] < 0 && ::pipe2(interruptPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    interruptPipe[0] = interruptPipe[1] = -1;
-  }
-  // Without SA_RESTART: a read of the terminal that waits for an answer then fails and counts
-  // as Cancel. Restarted, it would swallow the Ctrl-C, and the next one would end the program
-  // with the instrument still in remote mode.
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  ::sigaction(SIGINT, &action, nullptr);
-}
+// A read of the terminal that waits for an answer fails at the Ctrl-C and counts as Cancel;
+// were it to go on, the next Ctrl-C would end the program with the instrument still in remote
+// mode.
+void TerminalUserInterface::CatchInterrupt() { platform::CatchInterrupt(); }
 
-bool TerminalUserInterface::Interrupted() { return interrupted.load(std::memory_order_relaxed); }
+bool TerminalUserInterface::Interrupted() { return platform::Interrupted(); }
 
-int TerminalUserInterface::InterruptFd() { return interruptPipe[0]; }
+int TerminalUserInterface::InterruptFd() { return platform::InterruptDescriptor(); }
 
 void TerminalUserInterface::SetSubject(std::string subject) {
   std::lock_guard lock(mutex_);

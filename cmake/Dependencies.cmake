@@ -10,6 +10,14 @@ endfunction()
 
 find_package(Threads REQUIRED)
 
+if(WIN32)
+  # The cross build for Windows (scripts/cross-windows) has neither the toolkit nor ALSA; its
+  # GoogleTest is built from Debian's sources with the cross compiler.
+  find_package(GTest QUIET)
+  vantrel_require(GTest_FOUND "GoogleTest for Windows" "googletest (scripts/cross-windows builds it)")
+  return()
+endif()
+
 find_package(Qt6 COMPONENTS Widgets Test Network QUIET)
 vantrel_require(Qt6_FOUND "Qt 6 (Widgets, Network, Test)" "qt6-base-dev")
 set(CMAKE_AUTOMOC OFF)

@@ -1,5 +1,5 @@
-// The fourteen entry points of libPortlink.so. Each forwards to the one library instance,
-// which lives from the library's load to its unload.
+// The fourteen entry points of the port Instance(). Each forwards to the one library instance,
+// which lives from the first call to the library's unload.
 
 #include "portlink/Portlink.h"
 #include "portlink/PortlinkLibrary.h"
@@ -8,53 +8,58 @@ namespace {
 
 using vantrel::portlink::PortlinkLibrary;
 
-PortlinkLibrary library(vantrel::portlink::MakeSystemDeviceLayer());
+// Made at the first call rather than while the system loads the library: the system's MIDI
+// calls that find the default devices may not run inside its loader.
+PortlinkLibrary& Instance() {
+  static PortlinkLibrary instance(vantrel::portlink::MakeSystemDeviceLayer());
+  return instance;
+}
 
 }  // namespace
 
 extern "C" {
 
 uint32_t _ENTRYcomSetDeviceID(int32_t kind, uint32_t deviceId) {
-  return library.Port(kind).SetDeviceID(deviceId);
+  return Instance().Port(kind).SetDeviceID(deviceId);
 }
 
-uint32_t _ENTRYcomGetDeviceID(int32_t kind) { return library.Port(kind).GetDeviceID(); }
+uint32_t _ENTRYcomGetDeviceID(int32_t kind) { return Instance().Port(kind).GetDeviceID(); }
 
 uint32_t _ENTRYcomGetErrorText(int32_t kind, PortlinkString* text) {
-  return library.GetErrorText(kind, text);
+  return Instance().GetErrorText(kind, text);
 }
 
-uint32_t _ENTRYcomGetLastResult(int32_t kind) { return library.Port(kind).GetLastResult(); }
+uint32_t _ENTRYcomGetLastResult(int32_t kind) { return Instance().Port(kind).GetLastResult(); }
 
 int32_t _ENTRYctrlGetSysCurInstrument(PortlinkString* name) {
-  return library.GetSysCurInstrument(name);
+  return Instance().GetSysCurInstrument(name);
 }
 
 int32_t _ENTRYctrlSelectDevice(const char* title, const char* inputLabel,
                                const char* outputLabel) {
-  return library.SelectDevice(title, inputLabel, outputLabel);
+  return Instance().SelectDevice(title, inputLabel, outputLabel);
 }
 
 int32_t _ENTRYinOpen(MidiInCallback callback, int32_t deviceId) {
-  return library.Input().Open(callback, deviceId) ? 1 : 0;
+  return Instance().Input().Open(callback, deviceId) ? 1 : 0;
 }
 
-int32_t _ENTRYinClose(void) { return library.Input().Close() ? 1 : 0; }
+int32_t _ENTRYinClose(void) { return Instance().Input().Close() ? 1 : 0; }
 
-int32_t _ENTRYinStart(void) { return library.Input().Start() ? 1 : 0; }
+int32_t _ENTRYinStart(void) { return Instance().Input().Start() ? 1 : 0; }
 
-int32_t _ENTRYinStop(void) { return library.Input().Stop() ? 1 : 0; }
+int32_t _ENTRYinStop(void) { return Instance().Input().Stop() ? 1 : 0; }
 
-int32_t _ENTRYoutOpen(int32_t deviceId) { return library.Output().Open(deviceId) ? 1 : 0; }
+int32_t _ENTRYoutOpen(int32_t deviceId) { return Instance().Output().Open(deviceId) ? 1 : 0; }
 
-int32_t _ENTRYoutClose(void) { return library.Output().Close() ? 1 : 0; }
+int32_t _ENTRYoutClose(void) { return Instance().Output().Close() ? 1 : 0; }
 
 int32_t _ENTRYoutWrite(const uint8_t* bytes, uint32_t count) {
-  return library.Output().Write(std::span(bytes, bytes != nullptr ? count : 0)) ? 1 : 0;
+  return Instance().Output().Write(std::span(bytes, bytes != nullptr ? count : 0)) ? 1 : 0;
 }
 
 int32_t _ENTRYoutDump(const uint8_t* bytes, uint32_t count) {
-  return library.Output().Dump(std::span(bytes, bytes != nullptr ? count : 0)) ? 1 : 0;
+  return Instance().Output().Dump(std::span(bytes, bytes != nullptr ? count : 0)) ? 1 : 0;
 }
 
 }  // extern "C"

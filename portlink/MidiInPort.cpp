@@ -7,14 +7,27 @@
 namespace vantrel::portlink {
 
 CMidiInPort::~CMidiInPort() {
-  StopInputThread();
   Close();
+  StopInputThread();
 }
 
 void CMidiInPort::StartInputThread() {
-  if (!inputThread_.joinable()) {
-    inputThread_ = std::thread([this] { RunInputThread(); });
+  if (!inputThreadEnabled_) {
+    return;
   }
+  if (inputThread_.joinable() && std::this_thread::get_id() == inputThread_.get_id()) {
+    // A callback that closed the port and opened it again: the thread goes on.
+    std::lock_guard lock(returnedMutex_);
+    stopping_ = false;
+    return;
+  }
+  // A thread that ended itself after its callback closed the port.
+  StopInputThread();
+  {
+    std::lock_guard lock(returnedMutex_);
+    stopping_ = false;
+  }
+  inputThread_ = std::thread([this] { RunInputThread(); });
 }
 
 void CMidiInPort::StopInputThread() {
@@ -26,7 +39,11 @@ void CMidiInPort::StopInputThread() {
     stopping_ = true;
   }
   returnedChanged_.notify_all();
-  inputThread_.join();
+  // On the thread itself (its callback closed the port) it ends once the callback returns and
+  // is joined by the next open or close.
+  if (std::this_thread::get_id() != inputThread_.get_id()) {
+    inputThread_.join();
+  }
 }
 
 std::size_t CMidiInPort::DeliverReturnedBuffers() {
@@ -117,15 +134,19 @@ void CMidiInPort::HandleReturnedBuffer(MidiHeader& header, std::uint64_t opening
 }
 
 bool CMidiInPort::Open(MidiInCallback callback, std::int32_t deviceId) {
-  std::lock_guard lock(deliveryMutex_);
+  std::unique_lock lock(deliveryMutex_);
   BeginOperation();
   if (device_ != nullptr) {
     return true;
   }
   TakeDeviceArgument(deviceId);
   callback_ = callback;
+  // Before the device: it may hand a buffer back as soon as it has one.
+  StartInputThread();
   if (!Record(Devices().OpenInput(GetDeviceID(), *this, device_))) {
     device_.reset();
+    lock.unlock();
+    StopInputThread();
     return false;
   }
   if (!QueueBuffers()) {
@@ -135,6 +156,8 @@ bool CMidiInPort::Open(MidiInCallback callback, std::int32_t deviceId) {
     CloseDevice();
     BeginOperation();
     Record(failure);
+    lock.unlock();
+    StopInputThread();
     return false;
   }
   return true;
@@ -161,12 +184,16 @@ bool CMidiInPort::QueueBuffers() {
 }
 
 bool CMidiInPort::Close() {
-  std::lock_guard lock(deliveryMutex_);
-  BeginOperation();
-  if (device_ == nullptr) {
-    return true;
+  {
+    std::lock_guard lock(deliveryMutex_);
+    BeginOperation();
+    if (device_ == nullptr) {
+      return true;
+    }
+    CloseDevice();
   }
-  CloseDevice();
+  // Outside the lock: the thread may be waiting for it to hand over a stale buffer.
+  StopInputThread();
   return Succeeded();
 }
 

@@ -29,10 +29,10 @@ class CMidiInPort : public CMidiPort, private InputNotifications {
   explicit CMidiInPort(MidiDeviceLayer& devices) : CMidiPort(kPortKindInput, devices) {}
   ~CMidiInPort() override;
 
-  // The input thread runs from StartInputThread to StopInputThread (the library's load and
-  // unload). Without it, DeliverReturnedBuffers hands over what the device returned.
-  void StartInputThread();
-  void StopInputThread();
+  // With the input thread enabled, it runs while the port is open: it starts with Open and
+  // ends with Close, so it never outlives the program's last call (a library's unload may not
+  // wait for a thread). Without it, DeliverReturnedBuffers hands over what the device returned.
+  void EnableInputThread() { inputThreadEnabled_ = true; }
   std::size_t DeliverReturnedBuffers();
 
   bool Open(MidiInCallback callback, std::int32_t deviceId);
@@ -43,6 +43,8 @@ class CMidiInPort : public CMidiPort, private InputNotifications {
 
  private:
   void OnLongData(MidiHeader& header) override;
+  void StartInputThread();
+  void StopInputThread();
   void RunInputThread();
   void HandleReturnedBuffer(MidiHeader& header, std::uint64_t opening);
   bool QueueBuffers();
@@ -66,6 +68,7 @@ class CMidiInPort : public CMidiPort, private InputNotifications {
   // returned header remembers the count at which it was taken off the list.
   std::uint64_t closings_ = 0;
   bool stopping_ = false;
+  bool inputThreadEnabled_ = false;
   std::thread inputThread_;
 };
 

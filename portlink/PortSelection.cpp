@@ -1,16 +1,16 @@
 #include "portlink/PortSelection.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
+
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 namespace vantrel::portlink {
 namespace {
 
 constexpr std::string_view kCurrentInstrumentKey = "CurrentInstrument";
+constexpr const char* kMidiMapKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Multimedia\\MIDIMap";
 // The file mirrors one registry key; anything larger is not that file.
 constexpr std::size_t kMaxMidiMapBytes = 64 * 1024;
 
@@ -36,24 +36,14 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string HomeDirectory() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    return home;
-  }
-  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    return entry->pw_dir;
-  }
-  return {};
-}
-
 }  // namespace
 
 std::string MidiMapPath() {
   std::string base;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config != '\0') {
-    base = config;
+  if (const auto config = platform::EnvironmentValue("XDG_CONFIG_HOME"); config && !config->empty()) {
+    base = *config;
   } else {
-    base = HomeDirectory() + "/.config";
+    base = platform::HomeFolder() + "/.config";
   }
   return base + "/Microsoft/Windows/CurrentVersion/Multimedia/MIDIMap.conf";
 }
@@ -83,7 +73,12 @@ std::optional<std::string> ParseCurrentInstrument(std::string_view content) {
 }
 
 std::optional<std::string> ReadCurrentInstrument() {
-  std::ifstream file(MidiMapPath(), std::ios::binary);
+  // Where the system keeps the mapper's setting itself, that is the one.
+  if (std::optional<std::string> stored =
+          platform::UserSystemSetting(kMidiMapKey, std::string(kCurrentInstrumentKey).c_str())) {
+    return stored;
+  }
+  std::ifstream file(platform::PathOf(MidiMapPath()), std::ios::binary);
   if (!file) {
     return std::nullopt;
   }
@@ -129,11 +124,12 @@ bool IsJapaneseLocaleName(std::string_view localeName) {
 
 bool IsJapaneseLocale() {
   for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
-      return IsJapaneseLocaleName(value);
+    if (const auto value = platform::EnvironmentValue(variable); value && !value->empty()) {
+      return IsJapaneseLocaleName(*value);
     }
   }
-  return false;
+  // A system that keeps the user's language elsewhere says it here; elsewhere it is empty.
+  return IsJapaneseLocaleName(platform::UserLocaleName());
 }
 
 }  // namespace vantrel::portlink

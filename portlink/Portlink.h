@@ -25,7 +25,8 @@ typedef void (*MidiInCallback)(const uint8_t* bytes, uint32_t count);
 #define PORTLINK_KIND_INPUT 1
 #define PORTLINK_KIND_OUTPUT 0
 
-#if defined(PORTLINK_BUILDING)
+/* On Windows the module definition file names the exports. */
+#if defined(PORTLINK_BUILDING) && !defined(_WIN32)
 #define PORTLINK_API __attribute__((visibility("default")))
 #else
 #define PORTLINK_API

@@ -17,13 +17,14 @@ PortlinkLibrary::PortlinkLibrary(std::unique_ptr<MidiDeviceLayer> devices, bool 
   input_.SetDeviceID(DefaultDeviceId(*devices_, PortKind::Input, instrument));
   output_.SetDeviceID(DefaultDeviceId(*devices_, PortKind::Output, instrument));
   if (startInputThread) {
-    input_.StartInputThread();
+    input_.EnableInputThread();
   }
 }
 
+// The input port's thread has ended with its close; a program that closes both ports before
+// it unloads the library leaves nothing here to wait for.
 PortlinkLibrary::~PortlinkLibrary() {
   output_.Close();
-  input_.StopInputThread();
   input_.Close();
 }
 

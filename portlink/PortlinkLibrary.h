@@ -14,7 +14,8 @@ namespace vantrel::portlink {
 
 class PortlinkLibrary {
  public:
-  // |startInputThread| false leaves delivery to CMidiInPort::DeliverReturnedBuffers.
+  // |startInputThread| false leaves delivery to CMidiInPort::DeliverReturnedBuffers; true gives
+  // the input port a thread of its own while it is open.
   explicit PortlinkLibrary(std::unique_ptr<MidiDeviceLayer> devices, bool startInputThread = true);
   ~PortlinkLibrary();
   PortlinkLibrary(const PortlinkLibrary&) = delete;

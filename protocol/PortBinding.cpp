@@ -1,10 +1,9 @@
 #include "protocol/PortBinding.h"
 
-#include <dlfcn.h>
-
 #include <limits>
 #include <utility>
 
+#include "platform/Module.h"
 #include "portlink/VirtualDeviceDirectory.h"
 
 namespace vantrel {
@@ -13,18 +12,19 @@ DlModuleLoader::~DlModuleLoader() { Unload(); }
 
 bool DlModuleLoader::Load(const std::string& path) {
   Unload();
-  // RTLD_NOW: a library with an unresolvable symbol fails here, not in the middle of a transfer.
-  handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Every symbol resolved now: a library with an unresolvable one fails here, not in the middle
+  // of a transfer.
+  handle_ = platform::LoadModule(path);
   return handle_ != nullptr;
 }
 
 void* DlModuleLoader::Find(const char* name) {
-  return handle_ != nullptr ? ::dlsym(handle_, name) : nullptr;
+  return handle_ != nullptr ? platform::FindInModule(handle_, name) : nullptr;
 }
 
 void DlModuleLoader::Unload() {
   if (handle_ != nullptr) {
-    ::dlclose(handle_);
+    platform::UnloadModule(handle_);
     handle_ = nullptr;
   }
 }
@@ -36,10 +36,12 @@ CPortBinding::CPortBinding(std::unique_ptr<ModuleLoader> loader) : module_(std::
 
 CPortBinding::~CPortBinding() { Release(); }
 
+std::string CPortBinding::LibraryFileName() { return platform::SharedLibraryFileName("Portlink"); }
+
 bool CPortBinding::Bind() {
   std::string folder = ExecutableFolder();
   if (folder.empty()) return false;
-  return BindPath(folder + "/" + kLibraryName);
+  return BindPath(folder + "/" + LibraryFileName());
 }
 
 namespace {

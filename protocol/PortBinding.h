@@ -90,7 +90,8 @@ struct COutputPortEntries : CPortEntries {
 
 class CPortBinding final : public PortLibrary {
  public:
-  static constexpr const char* kLibraryName = "libPortlink.so";
+  // The port library beside the program: libPortlink.so, or Portlink.dll on Windows.
+  static std::string LibraryFileName();
 
   explicit CPortBinding(std::unique_ptr<ModuleLoader> loader = std::make_unique<DlModuleLoader>());
   ~CPortBinding() override;

@@ -1,27 +1,14 @@
 #include "protocol/ReplyQueue.h"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <climits>
-#include <ctime>
+#include "platform/WaitWord.h"
 
 namespace vantrel {
 
 namespace {
 
-static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
-                  std::atomic<std::uint32_t>::is_always_lock_free,
-              "the wake count is used as a futex word");
-
 constexpr std::uint8_t kStart = 0xF0;
 constexpr std::uint8_t kEnd = 0xF7;
 constexpr std::uint8_t kFirstRealTime = 0xF8;
-
-std::uint32_t* FutexWord(const std::atomic<std::uint32_t>& word) {
-  return reinterpret_cast<std::uint32_t*>(const_cast<std::atomic<std::uint32_t>*>(&word));
-}
 
 }  // namespace
 
@@ -89,12 +76,8 @@ bool ReplyQueue::WaitForRoom(std::uint32_t next) {
       releasedAtStall_ = released;
       break;
     }
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-    timespec timeout{static_cast<std::time_t>(seconds.count()),
-                     static_cast<long>((left - seconds).count())};
     // Sleeps only while the release count still equals what was read before the look.
-    ::syscall(SYS_futex, FutexWord(released_), FUTEX_WAIT_PRIVATE, released, &timeout, nullptr,
-              0);
+    platform::WaitWhileEqual(released_, released, left);
   }
   producerWaiting_.store(false, std::memory_order_relaxed);
   return room;
@@ -104,7 +87,7 @@ bool ReplyQueue::WaitForRoom(std::uint32_t next) {
 void ReplyQueue::ReleaseProducer() {
   released_.fetch_add(1, std::memory_order_seq_cst);
   if (producerWaiting_.load(std::memory_order_seq_cst)) {
-    ::syscall(SYS_futex, FutexWord(released_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    platform::WakeOne(released_);
   }
 }
 
@@ -135,14 +118,13 @@ void ReplyQueue::Wake() {
   // Release: whatever the waker wrote before waking (a queued entry, a cleared continue flag)
   // is visible to a waiter that reads the new count.
   sequence_.fetch_add(1, std::memory_order_release);
-  ::syscall(SYS_futex, FutexWord(sequence_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+  platform::WakeAll(sequence_);
 }
 
 void ReplyQueue::WaitWhile(std::uint32_t sequence, std::uint32_t ms) const {
-  timespec timeout{static_cast<std::time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-  // The kernel compares the word with `sequence` before sleeping, so a wake between the
-  // caller's look and this call is never lost.
-  ::syscall(SYS_futex, FutexWord(sequence_), FUTEX_WAIT_PRIVATE, sequence, &timeout, nullptr, 0);
+  // The word is compared with `sequence` before sleeping, so a wake between the caller's look
+  // and this call is never lost.
+  platform::WaitWhileEqual(sequence_, sequence, std::chrono::milliseconds(ms));
 }
 
 }  // namespace vantrel

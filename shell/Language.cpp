@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <span>
 
 #include "base/ExecutableFolder.h"
+#include "platform/Process.h"
 #include "shell/StringNumbers.h"
 #include "shell/TextTables.h"
 
@@ -39,10 +42,12 @@ bool IsEnglish() { return LanguageIndex() == kLanguageEnglish; }
 int LanguageFromEnvironment() {
   // The same precedence the C library applies to LC_MESSAGES.
   for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return LanguageOfLocaleName(value);
+    const std::optional<std::string> value = platform::EnvironmentValue(variable);
+    if (value && !value->empty()) return LanguageOfLocaleName(*value);
   }
-  return kLanguageEnglish;
+  // A system that keeps the user's language elsewhere says it here; elsewhere it is empty.
+  const std::string userLocale = platform::UserLocaleName();
+  return userLocale.empty() ? kLanguageEnglish : LanguageOfLocaleName(userLocale);
 }
 
 int LanguageOfLocaleName(std::string_view localeName) {

@@ -1,7 +1,5 @@
 #include "shell/Settings.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -13,6 +11,8 @@
 
 #include "base/ExecutableFolder.h"
 #include "base/FileReplacement.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 namespace vantrel {
 
@@ -43,10 +43,17 @@ long BoundedInt(const ProfileFile& file, std::string_view section, std::string_v
   return value < least || value > most ? fallback : value;
 }
 
+std::size_t NextSeparator(const std::string& path, std::size_t from) {
+  for (std::size_t at = from; at < path.size(); ++at) {
+    if (platform::IsSeparator(path[at])) return at;
+  }
+  return std::string::npos;
+}
+
 // Makes every folder along `folder` that is missing.
 void MakeFolders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
-    ::mkdir(folder.substr(0, slash).c_str(), 0700);
+  for (std::size_t slash = NextSeparator(folder, 1); ; slash = NextSeparator(folder, slash + 1)) {
+    platform::MakeFolder(folder.substr(0, slash), 0700);
     if (slash == std::string::npos) break;
   }
 }
@@ -75,7 +82,7 @@ ProfileFile ProfileFile::Parse(std::string_view text) {
 }
 
 ProfileFile ProfileFile::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::PathOf(path), std::ios::binary);
   return Parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
 
@@ -175,7 +182,7 @@ std::string ProfileFile::Text() const {
 }
 
 bool ProfileFile::Save(const std::string& path) const {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = platform::LastSeparator(path);
   if (slash != std::string::npos && slash > 0) MakeFolders(path.substr(0, slash));
   const std::string text = Text();
   const auto bytes = std::as_bytes(std::span(text));
@@ -188,15 +195,8 @@ bool ProfileFile::Save(const std::string& path) const {
 std::string IniFilePath() { return ExecutableFolder() + "/Vantrel.ini"; }
 
 std::string UserStorePath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (config != nullptr && *config != '\0') {
-    folder = config;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    folder = std::string(home) + "/.config";
-  } else {
-    return {};
-  }
+  const std::string folder = platform::UserConfigFolder();
+  if (folder.empty()) return {};
   return folder + "/Zelmora/Vantrel.conf";
 }
 

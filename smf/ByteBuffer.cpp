@@ -1,9 +1,9 @@
 #include "smf/ByteBuffer.h"
 
-#include <sys/mman.h>
-
 #include <new>
 #include <utility>
+
+#include "platform/Memory.h"
 
 namespace vantrel {
 
@@ -33,9 +33,8 @@ bool ByteBuffer::Allocate(std::size_t size) {
     if (data_ == nullptr) return false;
   } else {
     const std::size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
-    void* memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return false;
-    ::madvise(memory, mapped, MADV_HUGEPAGE);  // a hint: without huge pages it works all the same
+    void* memory = platform::MapPages(mapped);
+    if (memory == nullptr) return false;
     data_ = static_cast<std::uint8_t*>(memory);
     mapped_ = mapped;
   }
@@ -45,7 +44,7 @@ bool ByteBuffer::Allocate(std::size_t size) {
 
 void ByteBuffer::Free() {
   if (mapped_ != 0) {
-    ::munmap(data_, mapped_);
+    platform::UnmapPages(data_, mapped_);
   } else {
     delete[] data_;
   }

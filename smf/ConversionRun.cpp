@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/Files.h"
 #include "shell/MessageNumbers.h"
 
 namespace vantrel {
@@ -44,7 +45,7 @@ SmfError ConvertWithProgress(CSmfConverter& converter, ProgressWindow& progress,
 
 SmfError RunConversion(const std::string& path, MessagePresenter& messages, ProgressWindow& progress,
                        std::string& currentFolder, std::chrono::milliseconds tick) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = platform::LastSeparator(path);
   currentFolder = path.substr(0, slash == std::string::npos ? 0 : slash + 1);
   const std::string fileName = path.substr(slash == std::string::npos ? 0 : slash + 1);
 

@@ -1,17 +1,15 @@
 #include "smf/SmfConverter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <utility>
 
+#include "platform/Files.h"
 #include "smf/FileReplace.h"
 
 namespace vantrel {
@@ -232,29 +230,29 @@ bool CSmfConverter::Fail(SmfError error) {
 
 bool CSmfConverter::Load(const std::string& path) {
   input_.Free();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenForReading(path);
   if (fd < 0) return Fail(kSmfCannotOpen);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
+  const std::optional<std::uint64_t> fileSize = platform::RegularFileSize(fd);
+  if (!fileSize) {
+    platform::CloseFile(fd);
     return Fail(kSmfCannotOpen);
   }
-  const auto size = static_cast<std::size_t>(info.st_size);
+  const auto size = static_cast<std::size_t>(*fileSize);
   ByteBuffer bytes;
   if (!bytes.Allocate(size)) {
-    ::close(fd);
+    platform::CloseFile(fd);
     return Fail(kSmfNoMemory);
   }
   // A file that shrinks while it is read, or a medium that fails, counts as one that cannot be
   // opened: nothing of it is kept.
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t got = ::read(fd, bytes.Data() + done, size - done);
+    const std::int64_t got = platform::ReadSome(fd, bytes.Data() + done, size - done);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
   }
-  ::close(fd);
+  platform::CloseFile(fd);
   if (done < size) return Fail(kSmfCannotOpen);
   input_ = std::move(bytes);
   error_.store(kSmfOk, std::memory_order_relaxed);

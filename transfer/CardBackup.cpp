@@ -1,12 +1,12 @@
 #include "transfer/CardBackup.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <set>
 
 #include "card/CardOperations.h"
+#include "platform/Files.h"
 #include "transfer/ReceiveRun.h"
 #include "transfer/TransmitRun.h"
 
@@ -34,7 +34,7 @@ struct ComputerFolder {
 ComputerFolder ReadComputerFolder(const std::string& path) {
   ComputerFolder folder;
   std::error_code error;
-  fs::directory_iterator it(path, error);
+  fs::directory_iterator it(platform::PathOf(path), error);
   if (error) {
     folder.readable = false;
     return folder;
@@ -75,14 +75,14 @@ bool Count(const TransferReport& report, const std::string& path, WalkSummary& s
 }
 
 bool MakeComputerFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  const int error = platform::MakeFolder(path, 0777);
+  if (error == 0) return true;
   std::error_code ignored;
-  return errno == EEXIST && fs::is_directory(path, ignored);
+  return error == EEXIST && fs::is_directory(platform::PathOf(path), ignored);
 }
 
 bool IsSymbolicLink(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  return platform::KindOf(path, false) == platform::EntryKind::kLink;
 }
 
 MissedBecause MissedBecauseOf(TxResult failure) {

@@ -1,14 +1,10 @@
 #include "transfer/ComputerFiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include "base/FileReplacement.h"
+#include "platform/Files.h"
 
 namespace vantrel {
 
@@ -17,7 +13,12 @@ namespace {
 // Linux moves at most about 2 GiB per read or write call.
 constexpr std::size_t kMaxIoChunk = std::size_t{1} << 30;
 
-bool IsFullDiskError(int error) { return error == ENOSPC || error == EDQUOT; }
+bool IsFullDiskError(int error) {
+#ifdef EDQUOT
+  if (error == EDQUOT) return true;
+#endif
+  return error == ENOSPC;
+}
 
 }  // namespace
 
@@ -31,32 +32,34 @@ bool IsSafeComputerFileName(std::string_view name) {
 }
 
 std::string WithTrailingSlash(std::string folder) {
-  if (!folder.empty() && folder.back() != '/') folder += '/';
+  if (!folder.empty() && !platform::IsSeparator(folder.back())) folder += '/';
   return folder;
 }
 
 std::string_view FileNameOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = platform::LastSeparator(path);
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 ComputerEntry LookUpComputerEntry(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) return S_ISREG(info.st_mode) ? ComputerEntry::kFile : ComputerEntry::kOther;
-  if (::lstat(path.c_str(), &info) == 0) return ComputerEntry::kOther;  // a dangling link
-  return ComputerEntry::kNone;
+  switch (platform::KindOf(path, true)) {
+    case platform::EntryKind::kFile:
+      return ComputerEntry::kFile;
+    case platform::EntryKind::kNone:
+      // A dangling link still stands in the way.
+      return platform::KindOf(path, false) == platform::EntryKind::kNone ? ComputerEntry::kNone
+                                                                         : ComputerEntry::kOther;
+    default:
+      return ComputerEntry::kOther;
+  }
 }
 
 std::optional<std::uint64_t> FileSystemFreeSpace(const std::string& path) {
-  struct statvfs info {};
-  if (::statvfs(path.empty() ? "." : path.c_str(), &info) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+  return platform::FreeSpace(path);
 }
 
 std::optional<std::uint64_t> ComputerFileSize(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return static_cast<std::uint64_t>(info.st_size);
+  return platform::FileSize(path);
 }
 
 namespace {
@@ -111,29 +114,29 @@ WriteResult WriteFileWhole(const std::string& path, std::span<const std::uint8_t
 }
 
 ReadResult ReadFileWhole(const std::string& path, std::span<std::uint8_t> room, std::uint32_t& size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenForReading(path);
   if (fd < 0) return ReadResult::kCannotOpen;
-  struct stat info {};
+  const std::optional<std::uint64_t> fileSize = platform::RegularFileSize(fd);
   ReadResult result = ReadResult::kRead;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (!fileSize) {
     result = ReadResult::kCannotOpen;
-  } else if (static_cast<std::uint64_t>(info.st_size) > room.size()) {
+  } else if (*fileSize > room.size()) {
     result = ReadResult::kTooLarge;
   } else {
-    const auto length = static_cast<std::size_t>(info.st_size);
+    const auto length = static_cast<std::size_t>(*fileSize);
     std::size_t done = 0;
     while (done < length) {
-      const ssize_t n = ::read(fd, room.data() + done, std::min(length - done, kMaxIoChunk));
+      const std::int64_t n = platform::ReadSome(fd, room.data() + done, std::min(length - done, kMaxIoChunk));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
     // One byte more than the length said means the file grew while it was read.
     std::uint8_t extra = 0;
-    if (done != length || ::read(fd, &extra, 1) != 0) result = ReadResult::kReadFailed;
+    if (done != length || platform::ReadSome(fd, &extra, 1) != 0) result = ReadResult::kReadFailed;
     size = static_cast<std::uint32_t>(done);
   }
-  ::close(fd);
+  platform::CloseFile(fd);
   return result;
 }
 

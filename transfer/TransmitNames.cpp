@@ -1,6 +1,7 @@
 #include "transfer/TransmitNames.h"
 
 #include "card/CardOperations.h"
+#include "platform/Files.h"
 #include "transfer/ComputerFiles.h"
 
 #include <filesystem>
@@ -57,7 +58,7 @@ std::vector<std::string> GatherTransmitPaths(const std::string& folder, std::str
   for (const std::string& name : SplitFileNameText(text)) {
     const std::string path = base + name;
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    const std::filesystem::file_status status = std::filesystem::status(platform::PathOf(path), error);
     if (!std::filesystem::exists(status)) {
       messages.ShowMessage(kMessageCannotFind, name);
       return {};

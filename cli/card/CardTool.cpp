@@ -1,7 +1,5 @@
 #include "cli/card/CardTool.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -17,6 +15,8 @@
 #include "cli/card/DeviceList.h"
 #include "cli/card/InterruptWatch.h"
 #include "cli/card/Terminal.h"
+#include "platform/Files.h"
+#include "platform/Terminal.h"
 #include "protocol/Connection.h"
 #include "shell/Language.h"
 #include "shell/MessageNumbers.h"
@@ -616,10 +616,11 @@ int RunCardCommandOnTerminal(std::string_view name, std::span<const std::string_
     return kCardExitFailed;
   }
   SystemClock clock;
-  const bool interactive = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
+  const bool interactive =
+      platform::IsTerminal(platform::kStandardInput) && platform::IsTerminal(platform::kStandardError);
   CardToolIo io{binding, clock, terminal, std::cout, std::cerr, interactive ? &std::cin : nullptr,
-                ::isatty(STDERR_FILENO) == 1, std::move(interrupted), LoadSettings(IniFilePath(), UserStorePath()),
-                {}, interruptFd, interactive ? STDIN_FILENO : -1};
+                platform::IsTerminal(platform::kStandardError), std::move(interrupted), LoadSettings(IniFilePath(), UserStorePath()),
+                {}, interruptFd, interactive ? platform::kStandardInput : -1};
   const int status = RunCardCommand(name, arguments, io);
   std::cout.flush();
   binding.Release();
@@ -645,7 +646,7 @@ int RunCardCommand(std::string_view name, std::span<const std::string_view> argu
   if (name == "put") {
     if (auto refused = CheckPutNames(*options, io.ui.messages, io.err)) return *refused;
   }
-  if (std::error_code ignored; name == "get" && !std::filesystem::is_directory(options->operands.back(), ignored)) {
+  if (std::error_code ignored; name == "get" && !std::filesystem::is_directory(platform::PathOf(options->operands.back()), ignored)) {
     io.err << "vantrel-cli get: " << ShownName(options->operands.back()) << " is not a folder\n";
     return kCardExitFailed;
   }

@@ -22,7 +22,7 @@ class InterruptWatch {
   void Watch(int fd);
 
   std::function<void()> action_;
-  int stop_ = -1;  // an eventfd that ends the watch
+  int stop_ = -1;  // a wake descriptor that ends the watch
   std::thread thread_;
 };
 

@@ -1,13 +1,11 @@
 #include "cli/card/Terminal.h"
 
-#include <poll.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "card/CardOperations.h"
+#include "platform/Terminal.h"
 #include "shell/Language.h"
 #include "shell/MessageNumbers.h"
 
@@ -66,12 +64,10 @@ int CardMessages::ShowMessage(int number, std::optional<std::string_view> argume
 // stays readable once pressed, so a Ctrl-C that came before the wait is seen too.
 bool CardMessages::AnswerOrInterrupt() const {
   if (questionFd_ < 0 || interruptFd_ < 0) return true;
-  pollfd fds[2] = {{questionFd_, POLLIN, 0}, {interruptFd_, POLLIN, 0}};
-  for (;;) {
-    if (::poll(fds, 2, -1) >= 0) break;
-    if (errno != EINTR) return true;
-  }
-  return (fds[1].revents & POLLIN) == 0;
+  const int descriptors[2] = {questionFd_, interruptFd_};
+  bool ready[2] = {false, false};
+  if (!platform::WaitForReadable(descriptors, ready)) return true;
+  return !ready[1];
 }
 
 int CardMessages::Ask(std::string_view name) {

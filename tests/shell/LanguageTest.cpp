@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "platform/Process.h"
 #include "shell/StringNumbers.h"
 #include "tests/support/CaseName.h"
 
@@ -38,11 +39,7 @@ class LanguageFixture : public ::testing::Test {
   }
 
   static void SetVariable(std::size_t i, const std::optional<std::string>& value) {
-    if (value) {
-      setenv(kLocaleVariables[i], value->c_str(), 1);
-    } else {
-      unsetenv(kLocaleVariables[i]);
-    }
+    platform::SetEnvironmentValue(kLocaleVariables[i], value);
   }
 
  private:

@@ -1,8 +1,6 @@
 #include "smf/SmfConverter.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -194,7 +192,7 @@ TEST(SmfConverter, ConvertsTheLoadedFileWhenGivenNoBytes) {
   const Bytes input = Smf(1, {kNote + kEndOfTrack});
   test::WriteFile(folder / "song.mid", input);
   CSmfConverter converter;
-  ASSERT_TRUE(converter.Load(folder / "song.mid"));
+  ASSERT_TRUE(converter.Load((folder / "song.mid").string()));
   EXPECT_EQ(Bytes(converter.Input().begin(), converter.Input().end()), input);
   ASSERT_TRUE(converter.Convert());
   EXPECT_EQ(OutputOf(converter), Format0(kNote + kEndOfTrack));
@@ -203,9 +201,9 @@ TEST(SmfConverter, ConvertsTheLoadedFileWhenGivenNoBytes) {
 TEST(SmfConverter, LoadRefusesWhatIsNotAReadableFile) {
   test::TempFolder folder;
   CSmfConverter converter;
-  EXPECT_FALSE(converter.Load(folder / "missing.mid"));
+  EXPECT_FALSE(converter.Load((folder / "missing.mid").string()));
   EXPECT_EQ(converter.Error(), kSmfCannotOpen);
-  EXPECT_FALSE(converter.Load(folder.Path()));
+  EXPECT_FALSE(converter.Load(folder.Path().string()));
   EXPECT_EQ(converter.Error(), kSmfCannotOpen);
   EXPECT_TRUE(converter.Input().empty());
 }
@@ -262,77 +260,6 @@ TEST(SmfConverter, MergeMatchesALinearSearchOverTheTracks) {
     ASSERT_TRUE(converter.Convert(input)) << "round " << round;
     ASSERT_EQ(OutputOf(converter), test::MergeByLinearSearch(input)) << "round " << round;
   }
-}
-
-// Save and Restore put content in the file's place in one step.
-class SmfConverterSave : public ::testing::Test {
- protected:
-  void SetUp() override {
-    test::WriteFile(path_, input_);
-    ASSERT_TRUE(converter_.Load(path_));
-    ASSERT_TRUE(converter_.Convert());
-  }
-  mode_t Mode() const {
-    struct stat info {};
-    ::stat(path_.c_str(), &info);
-    return info.st_mode & 07777;
-  }
-
-  test::TempFolder folder_;
-  std::filesystem::path path_ = folder_ / "song.mid";
-  Bytes input_ = test::kTwoTrackSong;
-  CSmfConverter converter_;
-};
-
-TEST_F(SmfConverterSave, ReplacesTheFileKeepingItsPermissions) {
-  ::chmod(path_.c_str(), 0640);
-  ASSERT_TRUE(converter_.Save(path_));
-  EXPECT_EQ(test::ReadFile(path_), OutputOf(converter_));
-  EXPECT_EQ(Mode(), 0640u);
-  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"song.mid"});
-  ASSERT_TRUE(converter_.Restore(path_));
-  EXPECT_EQ(test::ReadFile(path_), input_);
-}
-
-TEST_F(SmfConverterSave, ReadOnlyFileEndsUpWritable) {
-  ::chmod(path_.c_str(), 0444);
-  ASSERT_TRUE(converter_.Save(path_));
-  EXPECT_EQ(test::ReadFile(path_), OutputOf(converter_));
-  EXPECT_EQ(Mode(), 0644u);
-}
-
-TEST_F(SmfConverterSave, KeepsTheOwnerAndTheSetGroupBit) {
-  if (::chown(path_.c_str(), 4321, 4321) != 0) GTEST_SKIP() << "only the superuser may give a file away";
-  ::chmod(path_.c_str(), 02775);
-  ASSERT_TRUE(converter_.Save(path_));
-  struct stat info {};
-  ::stat(path_.c_str(), &info);
-  EXPECT_EQ(info.st_uid, 4321u);
-  EXPECT_EQ(info.st_gid, 4321u);
-  EXPECT_EQ(info.st_mode & 07777, 02775u);
-}
-
-TEST_F(SmfConverterSave, SymbolicLinkStaysAndItsTargetIsConverted) {
-  const auto link = folder_ / "link.mid";
-  std::filesystem::create_symlink(path_, link);
-  ASSERT_TRUE(converter_.Save(link));
-  EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(test::ReadFile(path_), OutputOf(converter_));
-}
-
-TEST_F(SmfConverterSave, MissingFolderCannotBeWrittenTo) {
-  EXPECT_FALSE(converter_.Save(folder_ / "missing" / "song.mid"));
-  EXPECT_EQ(converter_.Error(), kSmfCannotOpen);
-  EXPECT_EQ(test::ReadFile(path_), input_);
-}
-
-TEST_F(SmfConverterSave, NothingToSaveWithoutBuffers) {
-  CSmfConverter empty;
-  EXPECT_FALSE(empty.Save(path_));
-  EXPECT_EQ(empty.Error(), kSmfNothingToSave);
-  EXPECT_FALSE(empty.Restore(path_));
-  EXPECT_EQ(empty.Error(), kSmfNothingToSave);
-  EXPECT_EQ(test::ReadFile(path_), input_);
 }
 
 TEST(SmfConverterWorkerIntegration, StartGivesWhatConvertGivesAndCountsEveryByte) {

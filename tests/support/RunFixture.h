@@ -3,7 +3,6 @@
 // the scripted user interface, a computer folder of their own, and byte-exact file helpers.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -18,7 +17,7 @@
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
 #include "tests/support/CardInstrument.h"
-#include "tests/support/StandInProcess.h"
+#include "tests/support/TemporaryFolder.h"
 #include "transfer/TransferPlan.h"
 #include "transfer/TransferRun.h"
 
@@ -37,7 +36,7 @@ inline void WriteComputerFile(const std::filesystem::path& path, const Bytes& by
 // The names in a folder, sorted: a leftover temporary file shows up here.
 inline std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

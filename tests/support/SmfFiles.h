@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 #include "tests/support/TemporaryFolder.h"
 
 namespace vantrel::test {

@@ -100,7 +100,7 @@ class StandInProcess {
   }
   static bool Available() {
     return std::filesystem::exists(Program()) &&
-           std::filesystem::exists(std::filesystem::path(ExecutableFolder()) / CPortBinding::kLibraryName);
+           std::filesystem::exists(std::filesystem::path(ExecutableFolder()) / CPortBinding::LibraryFileName());
   }
 
   // Starts `vantrel-instrument --card card --name name ...extra` with VANTREL_MIDI_DIR set to

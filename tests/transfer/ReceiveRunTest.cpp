@@ -113,17 +113,37 @@ TEST_F(ReceiveRunTest, AFolderWithAFileNameStopsTheBatchBeforeAnythingMoves) {
   EXPECT_EQ(card.RequestNames().size(), listingRequests);
 }
 
+// The folder as the system's own dialogs give it: named in Japanese, with the system's
+// separators.
+TEST_F(ReceiveRunTest, FilesLandInAFolderNamedInJapanese) {
+  OnCard({{"A.MID", a}, {"B.MID", b}});
+  const std::filesystem::path japanese = folder.Path() / std::filesystem::path(u8"\u53d7\u4fe1\u3057\u305f\u66f2");
+  ASSERT_TRUE(std::filesystem::create_directory(japanese));
+  const std::string given = std::filesystem::absolute(japanese).make_preferred().string();
+
+  TransferContext context = Context();
+  EXPECT_EQ(ReceiveRun(context, ReceiveBatch{given, &model, selected}).outcome, TransferOutcome::kCompleted);
+
+  EXPECT_EQ(ReadComputerFile(japanese / "A.MID"), a);
+  EXPECT_EQ(ReadComputerFile(japanese / "B.MID"), b);
+  EXPECT_EQ(FolderNames(japanese), (std::vector<std::string>{"A.MID", "B.MID"}));
+}
+
 TEST_F(ReceiveRunTest, AReadOnlyFileThatIsReplacedEndsUpWritableWithItsOtherBits) {
   OnCard({{"A.MID", a}});
   WriteComputerFile(Computer("A.MID"), old);
-  ::chmod(Computer("A.MID").c_str(), 0444);
+  std::filesystem::permissions(Computer("A.MID"), std::filesystem::perms(0444));
 
   Receive();
 
   ExpectReceived("A.MID");
-  struct stat info {};
-  ASSERT_EQ(::stat(Computer("A.MID").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  // The bits as the system shows them for a file set to 0644 (one that knows no group or other
+  // bits shows its own).
+  testing::TemporaryFolder elsewhere;
+  WriteComputerFile(elsewhere / "B.MID", old);
+  std::filesystem::permissions(elsewhere / "B.MID", std::filesystem::perms(0644));
+  EXPECT_EQ(std::filesystem::status(Computer("A.MID")).permissions(),
+            std::filesystem::status(elsewhere / "B.MID").permissions());
 }
 
 TEST_F(ReceiveRunTest, EmptyFilesShowAFullBarAndComplete) {

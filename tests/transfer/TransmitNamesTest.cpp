@@ -66,7 +66,7 @@ class GatherTransmitPathsTest : public ::testing::TestWithParam<GatherCase> {
 TEST_P(GatherTransmitPathsTest, ChecksEveryNameBeforeAnythingMoves) {
   const GatherCase& c = GetParam();
   std::vector<std::string> expected;
-  for (const auto& path : c.paths) expected.push_back((folder / path).string());
+  for (const auto& path : c.paths) expected.push_back(folder.Path().string() + "/" + path);
   EXPECT_EQ(GatherTransmitPaths(folder.Path().string(), c.text, ui), expected);
   EXPECT_EQ(ui.MessageNumbers(), c.messages);
 }

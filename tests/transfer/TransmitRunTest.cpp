@@ -41,6 +41,25 @@ class TransmitRunTest : public testing::RunFixture {
   const Bytes old = Content(77, 0x44);
 };
 
+// The files as the system's own dialogs give them: in a folder named in Japanese, with the
+// system's separators.
+TEST_F(TransmitRunTest, SendsFilesFromAFolderNamedInJapanese) {
+  const std::filesystem::path japanese = folder.Path() / std::filesystem::path(u8"\u9001\u308b\u66f2");
+  ASSERT_TRUE(std::filesystem::create_directory(japanese));
+  const std::filesystem::path given = std::filesystem::absolute(japanese).make_preferred();
+  WriteComputerFile(japanese / "A.MID", a);
+  WriteComputerFile(japanese / "B.MID", b);
+  ListCard();
+
+  TransferContext context = Context();
+  const TransferReport report = TransmitRun(
+      context, TransmitBatch{given.string(), {(given / "A.MID").string(), (given / "B.MID").string()}, "0:", &model});
+
+  EXPECT_EQ(report.outcome, TransferOutcome::kCompleted);
+  ExpectSent("A.MID", a);
+  ExpectSent("B.MID", b);
+}
+
 TEST_F(TransmitRunTest, AnsweringNoForTheExistingSecondFileSendsTheOtherTwo) {
   OnComputer({{"A.MID", a}, {"B.MID", b}, {"C.MID", c}});
   card.AddFile("0:\\B.MID", old);

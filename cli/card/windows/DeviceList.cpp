@@ -1,0 +1,47 @@
+// The devices on Windows, as the port library numbers them there: the system's MIDI devices in
+// the system's order (the library serves no virtual devices on Windows).
+
+#include "cli/card/DeviceList.h"
+
+// windows.h before the multimedia header, which builds on it.
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <algorithm>
+
+namespace vantrel::cli {
+
+namespace {
+
+std::string Utf8(const wchar_t* wide) {
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return {};
+  std::string text(static_cast<std::size_t>(length - 1), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
+  return text;
+}
+
+}  // namespace
+
+MidiDevices ListMidiDevices() {
+  MidiDevices devices;
+  for (UINT id = 0, count = ::midiInGetNumDevs(); id < count; ++id) {
+    MIDIINCAPSW caps{};
+    devices.inputs.push_back(::midiInGetDevCapsW(id, &caps, sizeof caps) == MMSYSERR_NOERROR ? Utf8(caps.szPname)
+                                                                                            : std::string());
+  }
+  for (UINT id = 0, count = ::midiOutGetNumDevs(); id < count; ++id) {
+    MIDIOUTCAPSW caps{};
+    devices.outputs.push_back(::midiOutGetDevCapsW(id, &caps, sizeof caps) == MMSYSERR_NOERROR ? Utf8(caps.szPname)
+                                                                                              : std::string());
+  }
+  return devices;
+}
+
+std::optional<int> FindDevice(const std::vector<std::string>& devices, std::string_view name) {
+  const auto it = std::find(devices.begin(), devices.end(), name);
+  if (it == devices.end()) return std::nullopt;
+  return static_cast<int>(it - devices.begin());
+}
+
+}  // namespace vantrel::cli
