@@ -71,8 +71,7 @@ DeadlineClock& ClockOf(const ComputerLookUps& lookUps) {
 std::optional<bool> ComputerLookUps::IsFolder(const std::string& path) const {
   return CallWithDeadline<bool>(ClockOf(*this), kFileSystemAnswerTime, [query = isFolder, path] {
     if (query) return query(path);
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return platform::KindOf(path, true) == platform::EntryKind::kFolder;
   });
 }
 
