@@ -61,6 +61,7 @@ MessageBoxKind MessageBoxKindOf(int number) {
     case 21:
     case 28:
     case 31:
+    case 34:
       return MessageBoxKind::OkCancel;
     case 30:
       return MessageBoxKind::Overwrite;

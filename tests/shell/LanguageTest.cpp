@@ -107,7 +107,7 @@ TEST_F(LanguageFixture, SetLanguageTakesTheRemainderByTwo) {
 // --- Messages ---------------------------------------------------------------------------------
 
 TEST(MessageTable, OnlyTheEntriesThatTakeAnArgumentHoldOnePlaceForIt) {
-  const std::set<int> withArgument = {6, 11, 12, 21, 27, 28, 29, 30, 31, 32};
+  const std::set<int> withArgument = {6, 11, 12, 21, 27, 28, 29, 30, 31, 32, 34, 35, 36, 37, 38};
   for (int n = 0; n < kMessageCount; ++n) {
     for (int language : {kJa, kEn}) {
       const std::string_view text = MessageTemplate(n, language);
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{kJa, 2, std::nullopt, "接続確認中．．．"},
         // Outside the table: empty, whatever the argument.
         MessageCase{kEn, 0, "X", ""}, MessageCase{kJa, 0, std::nullopt, ""},
-        MessageCase{kEn, 34, "X", ""}, MessageCase{kJa, 34, std::nullopt, ""},
+        MessageCase{kEn, kMessageCount, "X", ""}, MessageCase{kJa, kMessageCount, std::nullopt, ""},
         MessageCase{kEn, -1, "X", ""}, MessageCase{kEn, INT_MAX, std::nullopt, ""}));
 
 TEST(MessageTable, TemplateOfAnUnknownLanguageIsEmpty) {
@@ -180,7 +180,7 @@ TEST(MessageTable, TemplateOfAnUnknownLanguageIsEmpty) {
 
 TEST(MessageTable, BoxKindOfEachEntry) {
   for (int n = -1; n <= kMessageCount + 1; ++n) {
-    const MessageBoxKind expected = (n == 21 || n == 28 || n == 31) ? MessageBoxKind::OkCancel
+    const MessageBoxKind expected = (n == 21 || n == 28 || n == 31 || n == 34) ? MessageBoxKind::OkCancel
                                     : n == 30                       ? MessageBoxKind::Overwrite
                                                                     : MessageBoxKind::Ok;
     EXPECT_EQ(MessageBoxKindOf(n), expected) << "entry " << n;
