@@ -520,11 +520,13 @@ void CTransmitDlg::ReceiveAction() {
   ReceiveBatch batch;
   batch.computerFolder = folder;
   batch.cardModel = &model_;
-  batch.cardFiles = cardPane_->SelectedFiles();
-  if (batch.cardFiles.empty()) {
+  const std::vector<NameTreeNode*> chosen = cardPane_->SelectedFiles();
+  if (chosen.empty()) {
     context_.ui.messages.ShowMessage(kMessageSelectFile);
     return;
   }
+  // Two files of one name would become one computer file, and some card names cannot be one.
+  ScreenReceivedNames(batch, chosen);
   RunBatch([&] { ReceiveRun(context_, batch); });
 }
 
