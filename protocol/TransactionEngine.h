@@ -165,6 +165,10 @@ class TransactionEngine {
   TxResult SendCancel();
   TxResult SendAbort();
 
+  // After a request timed out: waits up to `limit` for its late answer and drops it, so that
+  // the next request is not answered by it. Returns at once when something is queued.
+  void DropLateAnswer(std::uint32_t limit = kCommandLimit);
+
   // Receives the card file at `path` into `destination`, whose size is the size the listing
   // reported; TxRefused when the card now reports another size.
   TxResult ReceiveFile(std::string_view path, std::span<std::uint8_t> destination);
