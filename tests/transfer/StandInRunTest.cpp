@@ -206,5 +206,24 @@ TEST_F(StandInRunTest, WithoutRoomForBothCopiesAFailedSendNamesTheCardFileThatIs
   EXPECT_EQ(ReadComputerFile(computerFolder / "A.MID"), replacement);
 }
 
+// A card that falls silent half-way through a file is given up within a few seconds of the last
+// block, as a receive gives up a card that stops sending: the pacing of the blocks is the only
+// time the transmit takes besides.
+TEST_F(StandInRunTest, ACardSilentAfterFiveBlocksEndsTheTransmitWithinSeconds) {
+  WriteComputerFile(computerFolder / "A.MID", Content(30'000, 3));
+  Start(emulator::kDefaultCardCapacity, {"stop:after=5,in=transmit"});
+  const std::uint64_t before = clock.Passed();
+
+  EXPECT_EQ(TransmitA().outcome, TransferOutcome::kFailed);
+
+  std::uint64_t paced = 0;
+  for (const auto& [at, ms] : clock.Sleeps()) {
+    if (at >= before) paced += ms;
+  }
+  EXPECT_LT(clock.Passed() - before - paced, 5000u);
+  EXPECT_EQ(scripted.MessageNumbers(), std::vector<int>{kMessageTransmitFailed});
+  EXPECT_TRUE(testing::FolderNames(cardFolder).empty());
+}
+
 }  // namespace
 }  // namespace vantrel
