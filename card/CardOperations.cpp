@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "shell/Language.h"
 #include "shell/MessageNumbers.h"
 
 namespace vantrel {
@@ -187,22 +188,7 @@ NameTreeNode* RepeatedFolder(const CCardFolderTree& model, NameTreeNode* folder)
   return nullptr;
 }
 
-std::string ShownName(std::string_view name) {
-  std::string shown;
-  shown.reserve(name.size());
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      constexpr char kHex[] = "0123456789ABCDEF";
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0x0F];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
+std::string ShownName(std::string_view name) { return EscapeControlCharacters(name); }
 
 namespace {
 

@@ -70,13 +70,30 @@ MessageBoxKind MessageBoxKindOf(int number) {
   }
 }
 
+std::string EscapeControlCharacters(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0x0F];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 std::string MessageText(int number, std::optional<std::string_view> argument) {
   std::string text(MessageTemplate(number, LanguageIndex()));
   // The argument is spliced in as it stands: a name from the card or the disk may itself hold
   // "%s" or "%d", which must show as written and never be read as a format.
   if (argument) {
     const std::size_t place = text.find("%s");
-    if (place != std::string::npos) text.replace(place, 2, *argument);
+    if (place != std::string::npos) text.replace(place, 2, EscapeControlCharacters(*argument));
   }
   return text;
 }

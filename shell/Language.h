@@ -40,8 +40,14 @@ inline constexpr int kStringDateTimeFormat = 130;    // strftime form of the sam
 enum class MessageBoxKind { Ok, OkCancel, Overwrite };
 MessageBoxKind MessageBoxKindOf(int number);
 
+// `text` with every control character (below 0x20, and 0x7F) written as \xNN, so that no name
+// from the card or the disk can break a message where it chose, move the cursor or forge a
+// line. Everything else, Shift_JIS included, stays as it is.
+std::string EscapeControlCharacters(std::string_view text);
+
 // Message `number` in the current language, or empty when number is not below kMessageCount;
-// with an argument, its "%s" is replaced by it (once, as printf would with one argument).
+// with an argument, its "%s" is replaced by it (once, as printf would with one argument), its
+// control characters escaped.
 // A number from 1000 to 1054 is the base id of a string shown as a message in an OK box (as
 // 1054, "Failed to create "%s".", is by the receive run), in the current language.
 std::string MessageText(int number, std::optional<std::string_view> argument = std::nullopt);

@@ -20,10 +20,10 @@ DestinationEntry ToDestinationEntry(ComputerEntry entry) {
   }
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) {
+std::string JoinNames(const std::vector<std::string>& lines) {
   std::string joined;
   for (const std::string& line : lines) {
-    if (!joined.empty()) joined += '\n';
+    if (!joined.empty()) joined += ", ";
     joined += line;
   }
   return joined;
@@ -41,7 +41,7 @@ class Receiver final : public BatchRun {
         model_(*batch.cardModel),
         files_(batch.cardFiles),
         destination_(WithTrailingSlash(batch.computerFolder)),
-        leftOut_(JoinLines(batch.leftOut)) {
+        leftOut_(JoinNames(batch.leftOut)) {
     for (NameTreeNode* node : files_) names_.emplace_back(model_.Name(node));
   }
 
@@ -199,7 +199,7 @@ TransferReport ReceiveRun(TransferContext& context, const ReceiveBatch& batch) {
   TransferReport report = receiver.Run();
   // Nothing was received, so no other last message names what was left out.
   if (!batch.leftOut.empty() && report.outcome == TransferOutcome::kNothingToDo) {
-    context.ui.messages.ShowMessage(kMessageNotReceived, JoinLines(batch.leftOut));
+    context.ui.messages.ShowMessage(kMessageNotReceived, JoinNames(batch.leftOut));
     if (batch.cardFiles.empty()) report.outcome = TransferOutcome::kRefused;
   }
   return report;

@@ -158,6 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A name that looks like a format is shown as it stands.
         MessageCase{kEn, 6, "%s%d%n%%.MID", "Can't find \"%s%d%n%%.MID\"."},
         MessageCase{kEn, 6, "", "Can't find \"\"."},
+        // A card's name cannot break the message where it chose: control characters are escaped
+        // as the listings show them; Shift_JIS stays.
+        MessageCase{kEn, 12, "A\nB\x7F\x1B.MID",
+                    "Failed to create \"A\\x0AB\\x7F\\x1B.MID\".\nThe card is full or write-protected."},
+        MessageCase{kJa, 6, "\x83\x65\r", "\"\x83\x65\\x0D\"が見つかりません。"},
         // Without an argument the place stays as it is.
         MessageCase{kEn, 6, std::nullopt, "Can't find \"%s\"."},
         MessageCase{kJa, 6, std::nullopt, "\"%s\"が見つかりません。"},
