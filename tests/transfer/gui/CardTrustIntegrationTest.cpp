@@ -5,6 +5,7 @@
 // holds.
 
 #include <QAction>
+#include <QComboBox>
 #include <QTreeWidget>
 #include <QWidget>
 #include <QtTest>
@@ -155,6 +156,32 @@ class CardTrustIntegrationTest : public QObject {
     const std::string leftOut = scripted.Messages().front().argument.value_or("");
     QVERIFY2(leftOut == "DUP.MID" || leftOut == "dup.mid", leftOut.c_str());
     QCOMPARE(ReadText(files.front()), std::string("upper"));
+  }
+
+  // Without file types of their own both dialogs offer every file under the same name, and the
+  // card list shows every file.
+  void WithoutFileTypesBothDialogsShowTheSameDefault() {
+    testing::StandInCard card;
+    card.MakeFile("A.MID");
+    card.MakeFile("NOTES");
+    const std::string failed = card.Connect();
+    QVERIFY2(failed.empty(), failed.c_str());
+    ScriptedUserInterface scripted;
+    UserInterface ui = scripted.Interface();
+    std::string currentFolder;
+    TransferContext context{card.Engine(), ui, currentFolder};
+    CFileIconList icons;
+    icons.Create();
+    lastCardFolder.clear();
+    CTransmitDlg::ForgetFileType();
+    CTransmitDlg receive(kTransmitModeReceive, context, {}, icons);
+    CTransmitDlg transmit(kTransmitModeTransmit, context, {}, icons);
+
+    QVERIFY(receive.FileTypeCombo() != nullptr && transmit.FileTypeCombo() != nullptr);
+    QCOMPARE(receive.FileTypeCombo()->count(), 1);
+    QCOMPARE(receive.FileTypeCombo()->currentText(), QStringLiteral("All Files"));
+    QCOMPARE(transmit.FileTypeCombo()->currentText(), receive.FileTypeCombo()->currentText());
+    QCOMPARE(Names(receive.CardPane()->List()), (QStringList{"A.MID", "NOTES"}));
   }
 
   // Refresh with the card gone keeps what the pane showed and says that the card did not answer.
