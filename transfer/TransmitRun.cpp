@@ -189,9 +189,14 @@ class Transmitter final : public BatchRun {
   }
 
   // Worker thread: after a file did not arrive, what of it reached the card is deleted. A
-  // cancelled file is left to Report, which first tells the card that the transfer is over.
+  // cancelled file is left to Report, which first tells the card that the transfer is over. A
+  // file the card never began (it refused the request) is not touched: a file of that name the
+  // listing did not show would go with it.
   void RemoveAfterFailure(const std::string& cardPath) {
     if (Cancelled()) return;
+    const bool begun = progress_.partiallyWritten ||
+                       progress_.currentFileBytes.load(std::memory_order_relaxed) > 0;
+    if (!begun) return;
     engine_.SendAbort();
     engine_.DeleteFileOnCard(cardPath);
     progress_.partiallyWritten = false;
