@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "shell/Language.h"
+#include "shell/MessageNumbers.h"
+
 namespace vantrel {
 
 namespace {
@@ -12,29 +15,34 @@ bool IsFolderKind(std::uint32_t kind) { return kind < kCardFile; }
 
 }  // namespace
 
-TxResult CardOperations::ListFolder(NameTreeNode* folder, std::uint32_t* received) {
+ListingResult CardOperations::ListFolder(NameTreeNode* folder, std::uint32_t* received) {
   if (folder == nullptr) folder = tree_.CardRoot();
   const std::uint32_t kind = tree_.GetNodeKind(folder);
-  if (kind != kCardRootUnlisted && kind != kFolderUnlisted) return TxOk;
-  tree_.RemoveChildren(folder);
+  if (kind != kCardRootUnlisted && kind != kFolderUnlisted) return {};
 
   // The entries are gathered first and put in order once: one at a time, each would walk
   // the folder's entries before it.
   std::vector<protocol::ListEntry> entries;
   protocol::ListEntry entry;
-  TxResult result = engine_.ListFirst(tree_.GetNodePath(folder), &entry);
+  ListingResult listing;
+  listing.result = engine_.ListFirst(tree_.GetNodePath(folder), &entry);
+  if (received != nullptr) *received = 0;
+  if (CardDidNotAnswer(listing.result)) return listing;  // nothing known: the model keeps its own
   std::uint32_t count = 0;
-  while (result == TxOk) {
+  while (listing.result == TxOk) {
     // More entries than a folder can hold: the card is going round, not ending.
     if (count++ == kMostFolderEntries) {
-      result = TxTimeout;
+      listing.result = TxTimeout;
+      listing.capped = true;
       break;
     }
     entries.push_back(std::move(entry));
-    result = engine_.ListNext(&entry);
+    listing.result = engine_.ListNext(&entry);
   }
+  listing.received = count;
   if (received != nullptr) *received = count;
 
+  tree_.RemoveChildren(folder);
   std::vector<CCardFolderTree::ListedEntry> listed;
   listed.reserve(entries.size());
   for (const protocol::ListEntry& e : entries) {
@@ -48,15 +56,20 @@ TxResult CardOperations::ListFolder(NameTreeNode* folder, std::uint32_t* receive
   } else {
     tree_.SetValue(folder, (tree_.Value(folder) & 0xFFFF0000u) | kFolderListed);
   }
-  return result;
+  return listing;
 }
 
-NameTreeNode* CardOperations::OpenPath(std::string_view path) {
+NameTreeNode* CardOperations::OpenPath(std::string_view path, ListingResult* listed) {
   BusyCursorScope busy(busy_);
   NameTreeNode* root = tree_.CardRoot();
-  tree_.RemoveChildren(root);
   tree_.SetValue(root, kCardRootUnlisted);
-  ListFolder(root);
+  const ListingResult rootListing = ListFolder(root);
+  if (listed != nullptr) *listed = rootListing;
+  if (rootListing.NotAnswered()) {
+    // What the model held stays, as listed as it was.
+    if (tree_.FirstChild(root) != nullptr) tree_.SetValue(root, kCardRootListed);
+    return nullptr;
+  }
 
   if (path.empty()) return nullptr;
   NameTreeNode* candidates = root;
@@ -96,7 +109,9 @@ bool CardOperations::RenameEntry(NameTreeNode* node, std::string_view newName) {
   const std::string newPath =
       oldPath.substr(0, oldPath.size() - protocol::SplitCardPath(oldPath).back().size()) +
       std::string(newName);
-  if (engine_.RenameCardEntry(oldPath, newPath) != TxOk) return false;
+  last_ = engine_.RenameCardEntry(oldPath, newPath);
+  if (last_ == TxTimeout) engine_.DropLateAnswer();
+  if (last_ != TxOk) return false;
   tree_.Rename(node, newName);
   return true;
 }
@@ -104,7 +119,10 @@ bool CardOperations::RenameEntry(NameTreeNode* node, std::string_view newName) {
 NameTreeNode* CardOperations::CreateFolder(NameTreeNode* parent, std::string_view name) {
   BusyCursorScope busy(busy_);
   const std::string path = tree_.GetNodePath(parent) + kSeparator + std::string(name);
-  if (engine_.CreateCardFolder(path) != TxOk) return nullptr;
+  last_ = engine_.CreateCardFolder(path);
+  // A card that answers late must not answer the listing that follows with it.
+  if (last_ == TxTimeout) engine_.DropLateAnswer();
+  if (last_ != TxOk) return nullptr;
   return tree_.AddCardEntry(name, parent, kCardAttributeFolder, 0);
 }
 
@@ -114,10 +132,19 @@ bool CardOperations::DeleteEntry(NameTreeNode* node) {
   const std::string path = tree_.GetNodePath(node);
   TxResult result = tree_.GetNodeKind(node) == kCardFile ? engine_.DeleteFileOnCard(path)
                                                          : engine_.DeleteCardFolder(path);
+  last_ = result;
+  if (result == TxTimeout) engine_.DropLateAnswer();
   if (result != TxOk) return false;
   tree_.Remove(node);
   return true;
 }
+
+int ListingMessage(const ListingResult& listing) {
+  if (listing.Complete()) return 0;
+  return listing.NotAnswered() ? kMessageNoInstrument : kMessageListingIncomplete;
+}
+
+int FailureMessage(TxResult result, int refused) { return CardDidNotAnswer(result) ? kMessageNoInstrument : refused; }
 
 std::size_t LongestListedFolderPath() {
   return kLongestRequest - protocol::BuildListFirstRequest(0, "").size();
@@ -161,22 +188,7 @@ NameTreeNode* RepeatedFolder(const CCardFolderTree& model, NameTreeNode* folder)
   return nullptr;
 }
 
-std::string ShownName(std::string_view name) {
-  std::string shown;
-  shown.reserve(name.size());
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      constexpr char kHex[] = "0123456789ABCDEF";
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0x0F];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
+std::string ShownName(std::string_view name) { return EscapeControlCharacters(name); }
 
 namespace {
 

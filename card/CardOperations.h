@@ -16,6 +16,32 @@ namespace vantrel {
 // The most entries a card folder can hold; a listing that goes on past them never ends.
 inline constexpr std::uint32_t kMostFolderEntries = 65536;
 
+// How a listing ended. It converts to the engine's result that ended it, so that a walk over
+// the whole card can tell a card that stopped answering from the end of a folder.
+struct ListingResult {
+  TxResult result = TxOk;    // TxRefused is the card's normal end of a folder
+  bool capped = false;       // it went past kMostFolderEntries and was ended there
+  std::uint32_t received = 0;
+
+  operator TxResult() const { return result; }  // NOLINT: read as the engine's result
+  // Every entry of the folder is in the model.
+  bool Complete() const { return (result == TxOk || result == TxRefused) && !capped; }
+  // The card did not answer the listing at all (time-out, lost answer, or a request that
+  // could not be sent): the folder is not known to be empty, and the model kept what it had.
+  bool NotAnswered() const { return !Complete() && !capped && received == 0; }
+};
+
+// A request whose answer never came (time-out, lost answer) or that could not be sent: the card
+// may or may not have acted on it.
+inline bool CardDidNotAnswer(TxResult result) { return result == TxTimeout || result == TxSendFailed; }
+
+// The message a window shows after a listing: none (0) for a whole folder, the connection message
+// when the card did not answer at all, and "did not list all of %s" for a listing cut short.
+int ListingMessage(const ListingResult& listing);
+// The message after a change the card did not make: the connection message when it did not
+// answer, `refused` when it said no.
+int FailureMessage(TxResult result, int refused);
+
 class CardOperations {
  public:
   CardOperations(CCardFolderTree& tree, TransactionEngine& engine, BusyCursor& busy)
@@ -23,16 +49,16 @@ class CardOperations {
 
   // Lists a folder not yet listed (none: the card root) into the model and marks it listed.
   // A refusal, time-out or send failure ends the listing with what arrived so far; the result
-  // that ended it is returned (TxRefused is the card's normal end of a folder), so that a walk
-  // over the whole card can tell a card that stopped answering from the end of a folder.
-  // A listing that goes past kMostFolderEntries ends there, as TxTimeout: the card did not
-  // end it. A folder already listed is left as it is (TxOk). `received`, when given, counts
-  // the entries the card delivered ("." and ".." included; more than kMostFolderEntries when
-  // it went on too long).
-  TxResult ListFolder(NameTreeNode* folder, std::uint32_t* received = nullptr);
-  // Empties the model, then lists the card root and every folder along `path` (letter case
-  // counts). The node at the path, or none.
-  NameTreeNode* OpenPath(std::string_view path);
+  // says what ended it. When not even the first request was answered, the folder keeps what
+  // the model held and stays unlisted. A listing that goes past kMostFolderEntries ends there,
+  // as TxTimeout and capped: the card did not end it. A folder already listed is left as it is
+  // (TxOk). `received`, when given, counts the entries the card delivered ("." and ".."
+  // included; more than kMostFolderEntries when it went on too long).
+  ListingResult ListFolder(NameTreeNode* folder, std::uint32_t* received = nullptr);
+  // Lists the card root anew and every folder along `path` (letter case counts). The node at
+  // the path, or none. The model is emptied only once the card answered the root's listing;
+  // `listed`, when given, receives how the root's listing ended.
+  NameTreeNode* OpenPath(std::string_view path, ListingResult* listed = nullptr);
   // The node of the model at `path` (letter case ignored), or none; the card is not asked.
   NameTreeNode* FindNodeByPath(std::string_view path) const;
   // True when the card entry now has the new name; the node keeps its place. The card root
@@ -43,11 +69,15 @@ class CardOperations {
   // True when the card entry and its node (with everything below it) are gone. The card root
   // (and none) is refused without asking the card.
   bool DeleteEntry(NameTreeNode* node);
+  // The engine's result of the last rename, new folder or deletion: after a failure it tells a
+  // refusal from a card that did not answer.
+  TxResult LastResult() const { return last_; }
 
  private:
   CCardFolderTree& tree_;
   TransactionEngine& engine_;
   BusyCursor& busy_;
+  TxResult last_ = TxOk;
 };
 
 // The longest request the card takes whole: its receive buffer, like the program's, holds

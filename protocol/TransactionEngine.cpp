@@ -267,6 +267,13 @@ TxResult TransactionEngine::ReceiveFileData(std::span<std::uint8_t> destination)
   return result;
 }
 
+void TransactionEngine::DropLateAnswer(std::uint32_t limit) {
+  type_ = TxIdle;
+  const std::uint32_t start = clock_.Now();
+  while (replies_.Empty() && !Passed(start, limit) && !Interrupted()) AwaitReply(start, limit, false);
+  replies_.Discard();
+}
+
 TxResult TransactionEngine::ReceiveFile(std::string_view path, std::span<std::uint8_t> destination) {
   std::uint32_t size = 0;
   TxResult result = QueryFileSize(path, &size);

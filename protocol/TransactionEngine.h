@@ -79,7 +79,6 @@ inline constexpr std::uint32_t kRemoteModeLimit = 2000;
 inline constexpr std::uint32_t kRemoteModeQueryDelay = 500;
 inline constexpr std::uint32_t kCommandLimit = 2000;
 inline constexpr std::uint32_t kCreateFolderLimit = 10000;
-inline constexpr std::uint32_t kEndTransmitLimit = 60000;
 inline constexpr std::uint32_t kWaitExtension = 10000;
 // However often the instrument asks to wait, a handshake that has not ended by then has failed.
 inline constexpr std::uint32_t kHandshakeLimit = 5 * 60 * 1000;
@@ -88,6 +87,9 @@ inline constexpr std::uint32_t kHandshakeLimit = 5 * 60 * 1000;
 inline constexpr int kMostResends = 2;
 inline constexpr std::uint32_t kPauseLimit = 10000;
 inline constexpr std::uint32_t kBlockSilenceLimit = 2000;
+// The card answers the end of a transmitted file at once, or asks to wait: a card silent this
+// long after it has ended, as long as a receive waits for the next block.
+inline constexpr std::uint32_t kEndTransmitLimit = kBlockSilenceLimit;
 // The longest wait for an answer once the user has interrupted the engine.
 inline constexpr std::uint32_t kInterruptedLimit = 500;
 // How long SendSysEx keeps offering a message the library refuses before giving up.
@@ -164,6 +166,10 @@ class TransactionEngine {
   TxResult SendComplete();
   TxResult SendCancel();
   TxResult SendAbort();
+
+  // After a request timed out: waits up to `limit` for its late answer and drops it, so that
+  // the next request is not answered by it. Returns at once when something is queued.
+  void DropLateAnswer(std::uint32_t limit = kCommandLimit);
 
   // Receives the card file at `path` into `destination`, whose size is the size the listing
   // reported; TxRefused when the card now reports another size.

@@ -67,6 +67,7 @@ MessageBoxKind MessageBoxKindOf(int number) {
     case 21:
     case 28:
     case 31:
+    case 34:
       return MessageBoxKind::OkCancel;
     case 30:
       return MessageBoxKind::Overwrite;
@@ -75,16 +76,33 @@ MessageBoxKind MessageBoxKindOf(int number) {
   }
 }
 
+std::string EscapeControlCharacters(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0x0F];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 std::string MessageText(int number, std::optional<std::string_view> argument) {
   std::string text(MessageTemplate(number, LanguageIndex()));
   // The argument and the folder are spliced in as they stand: a name from the card or the disk
   // may itself hold "%s", "%d" or the folder's mark, which must show as written and never be
-  // read as a format. Both places are found in the template first, and the later one filled
+  // read as a format; only its control characters are escaped. Both places are found in the template first, and the later one filled
   // first, so neither insertion moves the other's place.
   const std::size_t argumentPlace = argument ? text.find("%s") : std::string::npos;
   const std::size_t folderPlace = text.find(kFolderMark);
   const auto fillArgument = [&] {
-    if (argumentPlace != std::string::npos) text.replace(argumentPlace, 2, *argument);
+    if (argumentPlace != std::string::npos) text.replace(argumentPlace, 2, EscapeControlCharacters(*argument));
   };
   const auto fillFolder = [&] {
     if (folderPlace != std::string::npos) text.replace(folderPlace, kFolderMark.size(), ExecutableFolder());

@@ -13,7 +13,7 @@ namespace vantrel {
 inline constexpr int kLanguageJapanese = 0;
 inline constexpr int kLanguageEnglish = 1;
 inline constexpr int kLanguageCount = 2;
-inline constexpr int kMessageCount = 34;
+inline constexpr int kMessageCount = 39;
 
 // -1 chooses the language from the locale; any other n sets the language to |n % 2|.
 void SetLanguage(int n);
@@ -35,9 +35,15 @@ std::string_view LoadString(int id);
 enum class MessageBoxKind { Ok, OkCancel, Overwrite };
 MessageBoxKind MessageBoxKindOf(int number);
 
+// `text` with every control character (below 0x20, and 0x7F) written as \xNN, so that no name
+// from the card or the disk can break a message where it chose, move the cursor or forge a
+// line. Everything else, Shift_JIS included, stays as it is.
+std::string EscapeControlCharacters(std::string_view text);
+
 // Message `number` in the current language, or empty when number is not below kMessageCount;
-// with an argument, its "%s" is replaced by it (once, as printf would with one argument); a
-// "{folder}" in the template (message 32 on Linux) becomes the running executable's folder.
+// with an argument, its "%s" is replaced by it (once, as printf would with one argument), its
+// control characters escaped; a "{folder}" in the template (message 32 on Linux) becomes the
+// running executable's folder.
 // A base id of shell/StringNumbers.h is a string shown as a message in an OK box (as
 // kStringCannotCreate is by the receive run), in the current language.
 std::string MessageText(int number, std::optional<std::string_view> argument = std::nullopt);

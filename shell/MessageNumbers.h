@@ -39,5 +39,10 @@ inline constexpr int kMessageOverwrite = 30;            // "The folder already c
 inline constexpr int kMessageConfirmDeleteFiles = 31;   // "Are you sure you want to delete the ..."
 inline constexpr int kMessagePortLibraryMissing = 32;   // "Cannot find libPortlink.so in ..."
 inline constexpr int kMessageReadOnly = 33;             // "Cannot delete Read-only files."
+inline constexpr int kMessageNoRoomForBoth = 34;        // "The card has no room for the new "%s" ..."
+inline constexpr int kMessageReplacedFileLost = 35;     // "Transmission failed. "%s" was deleted ..."
+inline constexpr int kMessageReceivedExcept = 36;       // "Reception has been completed. These ..."
+inline constexpr int kMessageNotReceived = 37;          // "These card files were not received ..."
+inline constexpr int kMessageListingIncomplete = 38;    // "The card did not list all of "%s". ..."
 
 }  // namespace vantrel

@@ -113,6 +113,21 @@ constinit const std::string_view kMessageTable[kMessageCount * kLanguageCount] =
     // 33
     "読み取り専用のファイルは、削除できません。",
     "Cannot delete Read-only files.",
+    // 34
+    "カードの空き容量が足りないため、新しい\"%s\"を古いファイルと同時にカードに置くことができません。\nカード上の古いファイルを先に削除してから送信しますか？",
+    "The card has no room for the new \"%s\" beside the old one.\nDelete the old file on the card first, then transmit the new one?",
+    // 35
+    "ファイルデータの送信が失敗しました。\nカード上の\"%s\"は送信前に削除したため、カードには残っていません。コンピュータ上のファイルはそのまま残っています。",
+    "Transmission failed.\n\"%s\" was deleted from the card before the new one was sent, so the card no longer holds it. The file on the computer is intact.",
+    // 36
+    "ファイルデータの受信が終了しました。\n次のカード上のファイルは受信しませんでした（同じ名前が二度表示されたか、コンピュータのファイル名に使えない名前です）: %s",
+    "Reception has been completed.\nThese card files were not received (a name listed twice, or a name a computer file cannot have): %s",
+    // 37
+    "次のカード上のファイルは受信しませんでした（同じ名前が二度表示されたか、コンピュータのファイル名に使えない名前です）: %s",
+    "These card files were not received (a name listed twice, or a name a computer file cannot have): %s",
+    // 38
+    "カードから\"%s\"の内容をすべて受け取れませんでした。表示されている内容は一部だけの可能性があります。",
+    "The card did not list all of \"%s\". What is shown may be incomplete.",
 };
 
 }  // namespace vantrel

@@ -98,10 +98,6 @@ MissedBecause MissedBecauseOf(TxResult failure) {
   }
 }
 
-struct CardNameLess {
-  bool operator()(std::string_view a, std::string_view b) const { return CompareCardNames(a, b) < 0; }
-};
-
 class Backup {
  public:
   Backup(TransferContext& context, CCardFolderTree& model)
@@ -127,14 +123,15 @@ class Backup {
 
     std::vector<NameTreeNode*> files;
     std::vector<NameTreeNode*> folders;
-    std::set<std::string_view, CardNameLess> seen;
+    ReceivedNames names;
     for (NameTreeNode* child = model_.FirstChild(folder); child != nullptr; child = model_.NextSibling(child)) {
       const std::string_view name = model_.Name(child);
       const std::string path = model_.GetNodePath(child);
       const bool isFile = model_.GetNodeKind(child) == kCardFile;
-      if (!IsSafeComputerFileName(name)) {
+      const Unreceivable unreceivable = names.Check(name);
+      if (unreceivable == Unreceivable::kNotAComputerName) {
         summary_.problems.push_back({WalkProblemKind::kNotAComputerName, path});
-      } else if (!seen.insert(name).second) {
+      } else if (unreceivable == Unreceivable::kListedTwice) {
         // Both would land on one computer file; the second would replace the first.
         summary_.problems.push_back({WalkProblemKind::kListedTwice, path});
       } else if (path.size() > (isFile ? LongestReceivedFilePath() : LongestListedFolderPath())) {

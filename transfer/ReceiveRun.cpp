@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "card/CardOperations.h"
 #include "shell/StringNumbers.h"
 #include "transfer/BatchRun.h"
 
@@ -20,6 +21,15 @@ DestinationEntry ToDestinationEntry(ComputerEntry entry) {
   }
 }
 
+std::string JoinNames(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines) {
+    if (!joined.empty()) joined += ", ";
+    joined += line;
+  }
+  return joined;
+}
+
 std::uint32_t EntrySize(const CCardFolderTree& model, NameTreeNode* node) {
   return static_cast<std::uint32_t>(std::max<std::int32_t>(model.GetEntrySize(node), 0));
 }
@@ -31,7 +41,8 @@ class Receiver final : public BatchRun {
       : BatchRun(context, kProgressReceive),
         model_(*batch.cardModel),
         files_(batch.cardFiles),
-        destination_(WithTrailingSlash(batch.computerFolder)) {
+        destination_(WithTrailingSlash(batch.computerFolder)),
+        leftOut_(JoinNames(batch.leftOut)) {
     for (NameTreeNode* node : files_) names_.emplace_back(model_.Name(node));
   }
 
@@ -123,7 +134,11 @@ class Receiver final : public BatchRun {
   void Report(int result) override {
     switch (result) {
       case kReceiveDone:
-        messages_.ShowMessage(kMessageReceived);
+        if (leftOut_.empty()) {
+          messages_.ShowMessage(kMessageReceived);
+        } else {
+          messages_.ShowMessage(kMessageReceivedExcept, leftOut_);
+        }
         report_.outcome = TransferOutcome::kCompleted;
         return;
       case kReceiveDiskFull:
@@ -154,9 +169,32 @@ class Receiver final : public BatchRun {
   const CCardFolderTree& model_;
   const std::vector<NameTreeNode*>& files_;
   const std::string destination_;
+  const std::string leftOut_;
 };
 
 }  // namespace
+
+Unreceivable ReceivedNames::Check(std::string_view name) {
+  if (!IsSafeComputerFileName(name)) return Unreceivable::kNotAComputerName;
+  if (!seen_.insert(std::string(name)).second) return Unreceivable::kListedTwice;
+  return Unreceivable::kNone;
+}
+
+bool ReceivedNames::CardNameLess::operator()(const std::string& a, const std::string& b) const {
+  return CompareCardNames(a, b) < 0;
+}
+
+void ScreenReceivedNames(ReceiveBatch& batch, const std::vector<NameTreeNode*>& chosen) {
+  ReceivedNames names;
+  for (NameTreeNode* node : chosen) {
+    const std::string_view name = batch.cardModel->Name(node);
+    if (names.Check(name) == Unreceivable::kNone) {
+      batch.cardFiles.push_back(node);
+    } else {
+      batch.leftOut.push_back(ShownName(name));
+    }
+  }
+}
 
 TransferReport ReceiveRun(TransferContext& context, const ReceiveBatch& batch) {
   context.currentFolder = batch.computerFolder;
@@ -170,7 +208,13 @@ TransferReport ReceiveRun(TransferContext& context, const ReceiveBatch& batch) {
     return report;
   }
   Receiver receiver(context, batch);
-  return receiver.Run();
+  TransferReport report = receiver.Run();
+  // Nothing was received, so no other last message names what was left out.
+  if (!batch.leftOut.empty() && report.outcome == TransferOutcome::kNothingToDo) {
+    context.ui.messages.ShowMessage(kMessageNotReceived, JoinNames(batch.leftOut));
+    if (batch.cardFiles.empty()) report.outcome = TransferOutcome::kRefused;
+  }
+  return report;
 }
 
 }  // namespace vantrel

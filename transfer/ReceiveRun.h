@@ -9,6 +9,9 @@
 // Threads: see TransferRun.h. The card model and its nodes are read by both threads and changed
 // by neither while the run lasts.
 
+#include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "card/CardFolderTree.h"
@@ -22,7 +25,34 @@ struct ReceiveBatch {
   std::string computerFolder;  // the destination, "/"-separated
   const CCardFolderTree* cardModel = nullptr;
   std::vector<NameTreeNode*> cardFiles;  // in list order
+  // The card files the user chose that were left out of the batch (as ScreenReceivedNames
+  // leaves them out), as shown: the run's last message names them.
+  std::vector<std::string> leftOut = {};
 };
+
+// Why a card file cannot join the others of a batch into one computer folder.
+enum class Unreceivable {
+  kNone,
+  kNotAComputerName,  // a control character, "/", "\", ":" and the like
+  kListedTwice,       // a name met before in the batch (letter case ignored): it would replace that file
+};
+
+// Screens the card names bound for one computer folder, in list order; the first of two names
+// that differ only in letter case is kept.
+class ReceivedNames {
+ public:
+  Unreceivable Check(std::string_view name);
+
+ private:
+  struct CardNameLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+  std::set<std::string, CardNameLess> seen_;
+};
+
+// Splits the card files chosen for one computer folder into the batch and the names left out
+// (as shown, control characters escaped).
+void ScreenReceivedNames(ReceiveBatch& batch, const std::vector<NameTreeNode*>& chosen);
 
 // The worker's results.
 enum ReceiveResult : int {

@@ -1,6 +1,7 @@
 #include "transfer/TransmitRun.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "card/CardOperations.h"
@@ -18,11 +19,11 @@ class Transmitter final : public BatchRun {
         model_(*batch.cardModel),
         operations_(*batch.cardModel, context.engine, context.ui.busy),
         paths_(batch.computerPaths) {
-    std::string destination = batch.cardDestination;
-    if (!destination.empty() && destination.back() != '\\') destination += '\\';
+    destination_ = batch.cardDestination;
+    if (!destination_.empty() && destination_.back() != '\\') destination_ += '\\';
     for (const std::string& path : paths_) {
       names_.emplace_back(FileNameOf(path));
-      cardPaths_.push_back(destination + names_.back());
+      cardPaths_.push_back(destination_ + names_.back());
     }
   }
 
@@ -117,15 +118,12 @@ class Transmitter final : public BatchRun {
       // Cancelled while the free space was asked for: the card file to be replaced stays, as
       // its replacement will not be sent.
       if (Cancelled()) return kTransmitCancelled;
-      if (plan_[i] == kPlanReplace) engine_.DeleteFileOnCard(cardPaths_[i]);
 
       progress_.currentFileBytes.store(0, std::memory_order_relaxed);
       progress_.countersBusy.store(0, std::memory_order_relaxed);
-      const TxResult sent = engine_.TransmitFile(cardPaths_[i], std::span(buffer_.data(), size));
-      if (sent != TxOk) {
-        report_.failure = sent;
-        return kTransmitFailed;
-      }
+      const std::span<const std::uint8_t> data(buffer_.data(), size);
+      const int sent = plan_[i] == kPlanReplace ? Replace(i, data, cardFree >= size) : SendNew(i, data);
+      if (sent != kTransmitDone) return sent;
       // Counters busy stays 1 until the next file starts, so the progress holds still between.
       progress_.countersBusy.store(1, std::memory_order_relaxed);
       // Moved into the done bytes, so that a batch that stops before the next file does not
@@ -135,6 +133,92 @@ class Transmitter final : public BatchRun {
       ++report_.filesMoved;
     }
     return kTransmitDone;
+  }
+
+  // Worker thread: sends a file the card does not have yet. A file that does not arrive whole
+  // is removed again, so no piece of it stays under its name.
+  int SendNew(std::size_t i, std::span<const std::uint8_t> data) {
+    const TxResult sent = engine_.TransmitFile(cardPaths_[i], data);
+    if (sent == TxOk) return kTransmitDone;
+    report_.failure = sent;
+    RemoveAfterFailure(cardPaths_[i]);
+    return kTransmitFailed;
+  }
+
+  // Worker thread: replaces a card file. Where the card has room for both copies, the new one
+  // goes under a temporary name and takes the old one's place only once it has arrived whole,
+  // so a failure leaves the old file as it was. Otherwise the user is asked before the old file
+  // is deleted first.
+  int Replace(std::size_t i, std::span<const std::uint8_t> data, bool roomForBoth) {
+    const std::string& cardPath = cardPaths_[i];
+    if (!roomForBoth) {
+      if (messages_.ShowMessage(kMessageNoRoomForBoth, names_[i]) != kBoxOk) return kTransmitCancelled;
+      const TxResult deleted = engine_.DeleteFileOnCard(cardPath);
+      if (deleted != TxOk) {
+        report_.failure = deleted;
+        return kTransmitFailed;
+      }
+      const TxResult sent = engine_.TransmitFile(cardPath, data);
+      if (sent == TxOk) return kTransmitDone;
+      report_.failure = sent;
+      lostName_ = names_[i];
+      RemoveAfterFailure(cardPath);
+      return kTransmitFailed;
+    }
+
+    const std::string temporary = TemporaryPath();
+    TxResult result = engine_.TransmitFile(temporary, data);
+    if (result != TxOk) {
+      report_.failure = result;
+      RemoveAfterFailure(temporary);
+      return kTransmitFailed;
+    }
+    // The new file is whole on the card: from here on it is put in place even when the user
+    // has pressed Cancel meanwhile.
+    result = engine_.DeleteFileOnCard(cardPath);
+    if (result != TxOk) {
+      // The old file is still there: the new one goes again.
+      report_.failure = result;
+      engine_.DeleteFileOnCard(temporary);
+      return kTransmitFailed;
+    }
+    result = engine_.RenameCardEntry(temporary, cardPath);
+    if (result == TxOk) return kTransmitDone;
+    // The old file is gone and the new one is the only copy on the card: it stays, under its
+    // temporary name.
+    report_.failure = result;
+    return kTransmitFailed;
+  }
+
+  // Worker thread: after a file did not arrive, what of it reached the card is deleted. A
+  // cancelled file is left to Report, which first tells the card that the transfer is over. A
+  // file the card never began (it refused the request) is not touched: a file of that name the
+  // listing did not show would go with it.
+  void RemoveAfterFailure(const std::string& cardPath) {
+    if (Cancelled()) return;
+    const bool begun = progress_.partiallyWritten ||
+                       progress_.currentFileBytes.load(std::memory_order_relaxed) > 0;
+    if (!begun) return;
+    engine_.SendAbort();
+    engine_.DeleteFileOnCard(cardPath);
+    progress_.partiallyWritten = false;
+    progress_.partiallyWrittenPath.clear();
+  }
+
+  // A card path in the destination folder that names nothing the listing showed and no file of
+  // the batch: "~VT0000.TMP", "~VT0001.TMP", ...
+  std::string TemporaryPath() const {
+    for (unsigned n = 0;; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "~VT%04u.TMP", n % 10000);
+      const std::string path = destination_ + name;
+      if (operations_.FindNodeByPath(path) != nullptr) continue;
+      if (std::any_of(cardPaths_.begin(), cardPaths_.end(),
+                      [&](const std::string& p) { return CompareCardNames(p, path) == 0; })) {
+        continue;
+      }
+      return path;
+    }
   }
 
   void DeletePartialFile() {
@@ -158,7 +242,11 @@ class Transmitter final : public BatchRun {
           report_.outcome = TransferOutcome::kCancelled;
           return;
         }
-        messages_.ShowMessage(kMessageTransmitFailed);
+        if (lostName_.empty()) {
+          messages_.ShowMessage(kMessageTransmitFailed);
+        } else {
+          messages_.ShowMessage(kMessageReplacedFileLost, lostName_);
+        }
         break;
       default:  // kTransmitCancelled
         DeletePartialFile();
@@ -172,7 +260,10 @@ class Transmitter final : public BatchRun {
   const CCardFolderTree& model_;
   const CardOperations operations_;
   const std::vector<std::string>& paths_;
+  std::string destination_;
   std::vector<std::string> cardPaths_;
+  // The card file the user agreed to delete before its replacement, which then did not arrive.
+  std::string lostName_;
 };
 
 }  // namespace

@@ -405,18 +405,19 @@ int Free(Session& session, std::ostream& out, std::ostream& err) {
 int Get(Session& session, const Options& options, std::ostream& err) {
   const std::string destination = options.operands.back();
   std::vector<NameTreeNode*> files;
-  std::set<std::string> names;
+  ReceivedNames names;
   bool leftOut = false;
   for (std::size_t i = 0; i + 1 < options.operands.size(); ++i) {
     NameTreeNode* node = session.Locate(options.operands[i]);
     if (node == nullptr || session.IsFolder(node)) return NotFound(session, options.operands[i]);
+    const Unreceivable unreceivable = names.Check(session.Model().Name(node));
     // Such a card name never becomes a computer file; the other files still come.
-    if (!IsSafeComputerFileName(session.Model().Name(node))) {
+    if (unreceivable == Unreceivable::kNotAComputerName) {
       PrintProblem({WalkProblemKind::kNotAComputerName, session.Model().GetNodePath(node)}, err);
       leftOut = true;
       continue;
     }
-    if (!names.insert(Upper(session.Model().Name(node))).second) {
+    if (unreceivable == Unreceivable::kListedTwice) {
       err << "vantrel-cli: two of the files are named " << ShownName(session.Model().Name(node)) << '\n';
       return kCardExitFailed;
     }

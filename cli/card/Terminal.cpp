@@ -41,6 +41,7 @@ int CardMessages::ShowMessage(int number, std::optional<std::string_view> argume
   std::optional<std::string> shown;
   if (argument) shown = ShownName(*argument);
   if (shown) argument = *shown;
+  if (number == kMessageNoRoomForBoth) return AskToDeleteFirst(argument.value_or(""));
   if (number != kMessageOverwrite) return terminal_.ShowMessage(number, argument);
   switch (mode_) {
     case ReplaceMode::kAlways:
@@ -88,6 +89,25 @@ int CardMessages::Ask(std::string_view name) {
     if (line == "a" || line == "A" || line == "all") return kBoxYesToAll;
     if (line == "q" || line == "Q" || line == "quit") return kBoxCancel;
     prompt_ << "y: replace, n: keep the file, a: replace this and all later ones, q: stop\n";
+  }
+}
+
+// The old card file may go before its replacement arrives: --yes agrees, a terminal is asked,
+// and without one the terminal's presenter answers (Cancel unless the command chose another).
+int CardMessages::AskToDeleteFirst(std::string_view name) {
+  if (mode_ == ReplaceMode::kAlways) return kBoxOk;
+  if (question_ == nullptr) return terminal_.ShowMessage(kMessageNoRoomForBoth, name);
+  std::lock_guard lock(mutex_);
+  for (;;) {
+    prompt_ << MessageText(kMessageNoRoomForBoth, name) << " [y/n] " << std::flush;
+    std::string line;
+    if (!AnswerOrInterrupt() || !std::getline(*question_, line)) {
+      prompt_ << '\n';
+      return kBoxCancel;
+    }
+    if (line == "y" || line == "Y" || line == "yes") return kBoxOk;
+    if (line == "n" || line == "N" || line == "no") return kBoxCancel;
+    prompt_ << "y: delete the old file first, n: keep it and send nothing\n";
   }
 }
 

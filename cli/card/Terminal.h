@@ -21,9 +21,10 @@ namespace vantrel::cli {
 // How the overwrite question (message 30) is answered.
 enum class ReplaceMode { kAsk, kAlways, kNever };
 
-// Passes every message to the terminal's presenter, except the overwrite question, which it
-// answers from the mode, or by asking on `question` when there is a terminal to ask on; with
-// neither, the terminal's presenter answers it. Remembers which messages were shown.
+// Passes every message to the terminal's presenter, except the overwrite question and the
+// question whether an old card file may go before its replacement, which it answers from the
+// mode, or by asking on `question` when there is a terminal to ask on; with neither, the
+// terminal's presenter answers it. Remembers which messages were shown.
 class CardMessages final : public MessagePresenter {
  public:
   // `questionFd` is the descriptor behind `question` and `interruptFd` becomes readable on
@@ -44,6 +45,7 @@ class CardMessages final : public MessagePresenter {
 
  private:
   int Ask(std::string_view name);
+  int AskToDeleteFirst(std::string_view name);
   bool AnswerOrInterrupt() const;
 
   MessagePresenter& terminal_;

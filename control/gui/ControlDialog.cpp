@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -329,31 +330,64 @@ void CControlDlg::FillTree() {
 void CControlDlg::OnItemExpanding(QTreeWidgetItem* item) {
   // Only the first expansion lists; later clicks expand and collapse what is there.
   if (item == nullptr || item->data(0, kExpandedOnceRole).toBool()) return;
-  item->setData(0, kExpandedOnceRole, true);
-  if (item->childCount() > 0 && ItemNode(item->child(0)) == nullptr) delete item->takeChild(0);
   NameTreeNode* folder = ItemNode(item);
   if (folder == nullptr) return;
-  operations_.ListFolder(folder);
+  // A folder the card would not list keeps its "+": the next expansion asks again.
+  if (!TellListing(operations_.ListFolder(folder), folder)) return;
+  item->setData(0, kExpandedOnceRole, true);
+  if (item->childCount() > 0 && ItemNode(item->child(0)) == nullptr) delete item->takeChild(0);
   for (NameTreeNode* entry = model_.FirstChild(folder); entry != nullptr; entry = model_.NextSibling(entry)) {
     if (!IsFolder(model_, entry) || FindTreeItem(entry) != nullptr) continue;
     QTreeWidgetItem* child = MakeTreeFolder(ItemText(model_.Name(entry)), entry);
     child->setIcon(0, FolderIcons());
     item->addChild(child);
-    // A "+" exactly where there are subfolders: the subfolder's own listing tells.
-    operations_.ListFolder(entry);
+    // A "+" exactly where there are subfolders: the subfolder's own listing tells. Where the
+    // card does not answer, the "+" stays, and the card is not asked about the rest.
+    const ListingResult listing = operations_.ListFolder(entry);
+    if (listing.NotAnswered()) {
+      AddPlaceholder(child);
+      for (NameTreeNode* rest = model_.NextSibling(entry); rest != nullptr; rest = model_.NextSibling(rest)) {
+        if (!IsFolder(model_, rest) || FindTreeItem(rest) != nullptr) continue;
+        QTreeWidgetItem* restItem = MakeTreeFolder(ItemText(model_.Name(rest)), rest);
+        restItem->setIcon(0, FolderIcons());
+        item->addChild(restItem);
+        AddPlaceholder(restItem);
+      }
+      TellListing(listing, entry);
+      return;
+    }
     if (IsFolder(model_, model_.FirstChild(entry))) AddPlaceholder(child);
   }
+}
+
+bool CControlDlg::TellListing(const ListingResult& listing, NameTreeNode* folder) {
+  if (const int message = ListingMessage(listing)) {
+    ui_.messages.ShowMessage(message, ShownName(model_.GetNodePath(folder)));
+  }
+  return !listing.NotAnswered();
 }
 
 void CControlDlg::OpenFolder(NameTreeNode* node) {
   if (openingFolder || node == nullptr) return;
   openingFolder = true;
+  const bool listed = TellListing(operations_.ListFolder(node), node);
+  // A folder the card would not list is not shown as empty: the window stays where it was.
+  if (!listed && current_ != nullptr && current_ != node) node = current_;
   current_ = node;
-  operations_.ListFolder(node);
   UpdateContentsHeader();
   FillList(node);
   SelectTreePath(node);
   openingFolder = false;
+}
+
+void CControlDlg::ListAgainLater() {
+  // The editor has said that the card did not answer; a card still silent is not told twice.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!editor_.Editing()) ListCardAgain(false);
+      },
+      Qt::QueuedConnection);
 }
 
 void CControlDlg::UpdateContentsHeader() {
@@ -453,13 +487,29 @@ void CControlDlg::Refresh() {
     list_->setFocus();
     return;
   }
+  ListCardAgain(true);
+}
+
+void CControlDlg::ListCardAgain(bool tellSilence) {
   SaveExpanded();
   const std::string path = model_.GetNodePath(current_);
-  // The panes' items point into the model, which is emptied and filled anew.
-  tree_->clear();
-  list_->clear();
+  ListingResult listed;
+  NameTreeNode* node = operations_.OpenPath(path, &listed);
+  if (listed.NotAnswered()) {
+    // Nothing was replaced: the panes stay as they were.
+    if (tellSilence) TellListing(listed, model_.CardRoot());
+    return;
+  }
+  TellListing(listed, model_.CardRoot());
+  {
+    // The panes' items point into the model's old nodes, which are gone: nothing may read
+    // them while the items go.
+    const QSignalBlocker treeQuiet(tree_);
+    const QSignalBlocker listQuiet(list_);
+    tree_->clear();
+    list_->clear();
+  }
   current_ = nullptr;
-  NameTreeNode* node = operations_.OpenPath(path);
   if (node == nullptr) node = model_.CardRoot();
   FillTree();
   OpenFolder(node);

@@ -133,6 +133,8 @@ class CControlDlg : public QDialog, public ControlPanes {
   QTreeWidgetItem* FindTreeItem(NameTreeNode* node) override;
   void SetEditButtonsEnabled(bool enabled) override;
   void UpdateContentsHeader() override;
+  // Refresh, once the editor's handling is over.
+  void ListAgainLater() override;
 
   CControlEditor& Editor() { return editor_; }
   QLabel* ContentsHeader() const { return listHeader_; }
@@ -181,6 +183,10 @@ class CControlDlg : public QDialog, public ControlPanes {
   QTreeWidgetItem* WalkTreePath(NameTreeNode* node, bool expand);
   void AddPlaceholder(QTreeWidgetItem* item);
   QIcon FolderIcons() const;
+  // Says so when a listing did not give the whole folder; false when the card did not answer.
+  bool TellListing(const ListingResult& listing, NameTreeNode* folder);
+  // Refresh's work; a card that does not answer is reported only when `tellSilence`.
+  void ListCardAgain(bool tellSilence);
 
   UserInterface& ui_;
   CCardFolderTree model_;

@@ -318,6 +318,7 @@ bool CControlEditor::RunQueuedNewFolder(bool applied) {
   NameTreeNode* created = panes_.Operations().CreateFolder(panes_.OpenFolderNode(), panes_.CardName(name));
   if (created == nullptr) {
     delete last;
+    TellFailure();
   } else {
     last->setData(Qt::UserRole, NodeData(created));
     AddTreeFolder(created, name);
@@ -374,10 +375,16 @@ void CControlEditor::FinishListEdit() {
     applied = true;  // the same entry, perhaps in other letter case: nothing to ask the card
   } else if (!newFolderPending_) {
     applied = renamed = operations.RenameEntry(node, name);
+    if (!applied && CardDidNotAnswer(operations.LastResult())) {
+      // Not a name to type again: the card may have taken it. The list shows what it holds.
+      if (item != nullptr) item->setText(initialText);
+      item = nullptr;
+      TellFailure();
+    }
   } else {
     created = operations.CreateFolder(folder, name);
     if (created == nullptr) {
-      ShowMessage(kMessageCardFull, text);
+      TellFailure(kMessageCardFull, text);
       DropQueuedFolder();
       delete item;
       newFolderPending_ = deleteQueued_ = false;
@@ -419,7 +426,7 @@ void CControlEditor::FinishListEdit() {
       newFolderPending_ = false;
       created = operations.CreateFolder(folder, panes_.CardName(initialText));
       if (created == nullptr) {
-        ShowMessage(kMessageCardFull, initialText);
+        TellFailure(kMessageCardFull, initialText);
         DropQueuedFolder();
         delete item;
         panes_.SetEditButtonsEnabled(true);
@@ -464,6 +471,10 @@ void CControlEditor::FinishTreeEdit() {
       ShowMessage(kMessageNameUsed);
     } else {
       applied = renamed = operations.RenameEntry(node, name);
+      if (!applied && CardDidNotAnswer(operations.LastResult())) {
+        item = nullptr;  // not a name to type again: the card may have taken it
+        TellFailure();
+      }
     }
   }
 
@@ -480,7 +491,7 @@ void CControlEditor::FinishTreeEdit() {
   }
 
   DestroyEdit();
-  if (!newFolderQueued_ && (applied || deleteQueued_)) panes_.SetEditButtonsEnabled(true);
+  if (!newFolderQueued_ && (applied || deleteQueued_ || item == nullptr)) panes_.SetEditButtonsEnabled(true);
   treeEditing_ = false;
 
   if (deleteQueued_) {
@@ -588,7 +599,10 @@ void CControlEditor::DeleteOne(NameTreeNode* node) {
     }
     NameTreeNode* parent = model.Parent(node);
     QTreeWidgetItem* item = panes_.FindTreeItem(node);
-    if (!operations.DeleteEntry(node)) return;
+    if (!operations.DeleteEntry(node)) {
+      TellFailure();
+      return;
+    }
     // The item's node is gone: it must not be taken for a folder while the panes are redone.
     if (item != nullptr) item->setData(0, Qt::UserRole, NodeData(nullptr));
     panes_.OpenFolder(parent);
@@ -606,7 +620,11 @@ void CControlEditor::DeleteOne(NameTreeNode* node) {
   if (kind == kCardFile) {
     if (ShowMessage(kMessageConfirmDelete, panes_.ItemText(model.Name(node))) != kBoxOk) return;
     QListWidgetItem* item = ListItemOfNode(node);
-    if (operations.DeleteEntry(node)) delete item;
+    if (operations.DeleteEntry(node)) {
+      delete item;
+    } else {
+      TellFailure();
+    }
   }
   // The card root is never deleted.
 }
@@ -643,11 +661,18 @@ void CControlEditor::DeleteSelection() {
     NameTreeNode* node = NodeOf(item);
     if (!item->isSelected() || node == nullptr) continue;
     if (!IsFolder(model, node)) {
-      if (operations.DeleteEntry(node)) delete item;
+      if (operations.DeleteEntry(node)) {
+        delete item;
+      } else if (CardDidNotAnswer(operations.LastResult())) {
+        break;  // the rest would not reach the card either
+      }
       continue;
     }
     QTreeWidgetItem* treeItem = panes_.FindTreeItem(node);
-    if (!operations.DeleteEntry(node)) continue;
+    if (!operations.DeleteEntry(node)) {
+      if (CardDidNotAnswer(operations.LastResult())) break;
+      continue;
+    }
     delete treeItem;
     if (HasNoSubfolder(model, open)) {
       if (QTreeWidgetItem* openItem = panes_.FindTreeItem(open)) delete openItem->child(0);
@@ -655,6 +680,19 @@ void CControlEditor::DeleteSelection() {
     delete item;
   }
   panes_.Tree()->viewport()->update();
+  if (CardDidNotAnswer(operations.LastResult())) TellFailure();
+}
+
+void CControlEditor::TellFailure(int refused, const QString& argument) {
+  const TxResult result = panes_.Operations().LastResult();
+  const int message = FailureMessage(result, refused);
+  if (message == 0) return;
+  if (argument.isEmpty()) {
+    ShowMessage(message);
+  } else {
+    ShowMessage(message, argument);
+  }
+  if (CardDidNotAnswer(result)) panes_.ListAgainLater();
 }
 
 int CControlEditor::ShowMessage(int number, const QString& argument) {

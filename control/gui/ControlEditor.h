@@ -67,6 +67,10 @@ class ControlPanes {
   // item data. The list item is appended at the end; the tree item is returned unattached.
   virtual QListWidgetItem* AppendListFolder(const QString& text, NameTreeNode* node);
   virtual QTreeWidgetItem* MakeTreeFolder(const QString& text, NameTreeNode* node);
+
+  // The card did not answer a change: it may or may not have made it. The panes are to show
+  // what the card holds, listed once the editor's own handling is over.
+  virtual void ListAgainLater() {}
 };
 
 class CControlEditor final : public QObject {
@@ -141,6 +145,9 @@ class CControlEditor final : public QObject {
   std::string PathIn(NameTreeNode* folder, const std::string& name) const;
   int ShowMessage(int number, const QString& argument);
   int ShowMessage(int number);
+  // After a change the card did not make: the connection message when it did not answer (and
+  // the panes listed again, as the card may have made it), else `refused` when one is given.
+  void TellFailure(int refused = 0, const QString& argument = QString());
 
   ControlPanes& panes_;
   QPointer<CNameEdit> edit_;

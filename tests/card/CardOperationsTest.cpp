@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "card/CardOperations.h"
+#include "shell/MessageNumbers.h"
 #include "shell/ScriptedUserInterface.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ScriptedInstrument.h"
@@ -143,7 +144,10 @@ TEST_F(CardOperationsTest, ListingThatStopsKeepsWhatArrived) {
   instrument.OnRequest([&](const Request& r) {
     if (r.name == "ListFirst") instrument.Reply(protocol::BuildListReply(0, true, 0, 1, "A.MID"), 1);
   });  // ListNext goes unanswered
-  operations.ListFolder(nullptr);
+  const ListingResult listing = operations.ListFolder(nullptr);
+  EXPECT_FALSE(listing.Complete());
+  EXPECT_FALSE(listing.NotAnswered());
+  EXPECT_EQ(ListingMessage(listing), kMessageListingIncomplete);
   EXPECT_EQ(Names(tree.CardRoot()), std::vector<std::string>{"A.MID"});
   EXPECT_EQ(tree.GetNodeKind(tree.CardRoot()), kCardRootListed);
   EXPECT_EQ(clock.Passed(), 1u + 2001u);
@@ -160,9 +164,29 @@ TEST_F(CardOperationsTest, ListingThatNeverEndsStopsAtWhatAFolderCanHold) {
     std::string name = std::to_string(99999999 - sent++) + ".MID";
     instrument.Reply(protocol::BuildListReply(0, r.name == "ListFirst", 0, 1, name), 1);
   });
-  EXPECT_EQ(operations.ListFolder(nullptr), TxTimeout);
+  const ListingResult listing = operations.ListFolder(nullptr);
+  EXPECT_EQ(listing, TxTimeout);
+  EXPECT_TRUE(listing.capped);
+  EXPECT_EQ(ListingMessage(listing), kMessageListingIncomplete);
   EXPECT_EQ(tree.ChildCount(tree.CardRoot()), kMostFolderEntries);
   EXPECT_EQ(tree.GetNodeKind(tree.CardRoot()), kCardRootListed);
+}
+
+// A card that does not answer a listing has not said that the folder is empty: what the model
+// held stays, and so does the card path a window opens again.
+TEST_F(CardOperationsTest, AListingNotAnsweredKeepsWhatTheModelHeld) {
+  operations.OpenPath("0:\\SONGS");
+  const std::vector<std::string> before = Names(tree.CardRoot());
+  ASSERT_FALSE(before.empty());
+  instrument.OnRequest(nullptr);
+
+  ListingResult listed;
+  EXPECT_EQ(operations.OpenPath("0:\\SONGS", &listed), nullptr);
+
+  EXPECT_TRUE(listed.NotAnswered());
+  EXPECT_EQ(ListingMessage(listed), kMessageNoInstrument);
+  EXPECT_EQ(Names(tree.CardRoot()), before);
+  EXPECT_NE(operations.FindNodeByPath("0:\\SONGS"), nullptr);
 }
 
 TEST_F(CardOperationsTest, ListingEndedByAnAcknowledgementDoesNotRepeatItsLastEntry) {
@@ -314,7 +338,10 @@ TEST_P(CardLimitTest, WaitsForTheInstrumentAsLongAsTheOperationAllows) {
   instrument.OnRequest(nullptr);
   const std::uint64_t before = clock.Passed();
   GetParam().run(operations, tree);
-  EXPECT_EQ(clock.Passed() - before, GetParam().limit + 1);
+  // Then a while more for a late answer, which must not answer the next request.
+  EXPECT_EQ(clock.Passed() - before, GetParam().limit + 1 + kCommandLimit + 1);
+  EXPECT_TRUE(CardDidNotAnswer(operations.LastResult()));
+  EXPECT_EQ(FailureMessage(operations.LastResult(), kMessageCardFull), kMessageNoInstrument);
 }
 
 INSTANTIATE_TEST_SUITE_P(

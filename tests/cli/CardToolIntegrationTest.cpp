@@ -167,6 +167,36 @@ TEST_F(CardToolIntegrationTest, ADisconnectDuringGetLeavesNothingBehind) {
   EXPECT_TRUE(FolderNames(Computer()).empty());
 }
 
+// put and restore replace a card file only once its new content is on the card: a card that
+// drops out half-way keeps the old file under its name.
+TEST_F(CardToolIntegrationTest, ADisconnectDuringPutOverAnExistingFileKeepsTheOldOne) {
+  WriteComputerFile(Card() / "A.MID", Content(20000, 1));
+  WriteComputerFile(Computer() / "A.MID", Content(30000, 2));
+  Start({"--fault", "disconnect:block=3,in=transmit"});
+
+  const int status = Run({"put", (Computer() / "A.MID").string(), "0:", "--yes"});
+
+  EXPECT_TRUE(status == kCardExitFailed || status == kCardExitNoAnswer) << status;
+  EXPECT_EQ(ReadComputerFile(Card() / "A.MID"), Content(20000, 1));
+}
+
+TEST_F(CardToolIntegrationTest, PutWithoutRoomForBothCopiesAsksBeforeDeletingTheOldFile) {
+  WriteComputerFile(Card() / "A.MID", Content(20000, 1));
+  WriteComputerFile(Computer() / "A.MID", Content(30000, 2));
+  Start({"--capacity", "40000"});
+  io.question = &answers;
+
+  answers.str("y\nn\n");
+  EXPECT_EQ(Run({"put", (Computer() / "A.MID").string(), "0:"}), kCardExitFailed);
+  EXPECT_EQ(ReadComputerFile(Card() / "A.MID"), Content(20000, 1));
+  EXPECT_NE(err.str().find("no room for the new \"A.MID\" beside the old one"), std::string::npos) << err.str();
+
+  answers.clear();
+  answers.str("y\ny\n");
+  EXPECT_EQ(Run({"put", (Computer() / "A.MID").string(), "0:"}), kCardExitOk) << err.str();
+  EXPECT_EQ(ReadComputerFile(Card() / "A.MID"), Content(30000, 2));
+}
+
 // A listing the instrument breaks off prints what came and says on the error stream what ended
 // it and after how many entries, so that it cannot pass for a complete one.
 TEST_F(CardToolIntegrationTest, AListingCutShortSaysWhereAndWhy) {

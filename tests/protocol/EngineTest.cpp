@@ -78,7 +78,7 @@ const Deadline kDeadlines[] = {
     {"FreeSpace", [](TransactionEngine& e) { return int(e.QueryFreeSpace()); }, TxTimeout, 2000},
     {"FileSize", [](TransactionEngine& e) { return int(e.QueryFileSize("0:\\A")); }, TxTimeout, 2000},
     {"BeginTransmit", [](TransactionEngine& e) { return int(e.BeginTransmit(5, "0:\\A")); }, TxTimeout, 2000},
-    {"EndTransmit", [](TransactionEngine& e) { return int(e.EndTransmit()); }, TxTimeout, 60000},
+    {"EndTransmit", [](TransactionEngine& e) { return int(e.EndTransmit()); }, TxTimeout, 2000},
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,9 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {{1900, MessageKind::HsWait}, {12002, MessageKind::HsReady}}, TxTimeout, 12001},
         WaitCase{"BeginCancelled", false, {{10, MessageKind::HsCancel}}, TxRefused, 10},
         WaitCase{"EndTwoWaits", true,
-                 {{100, MessageKind::HsWait}, {200, MessageKind::HsWait}}, TxTimeout, 80001},
+                 {{100, MessageKind::HsWait}, {200, MessageKind::HsWait}}, TxTimeout, 22001},
         WaitCase{"EndWaitThenComplete", true,
-                 {{59000, MessageKind::HsWait}, {65000, MessageKind::HsComplete}}, TxOk, 65000},
+                 {{1900, MessageKind::HsWait}, {11999, MessageKind::HsComplete}}, TxOk, 11999},
+        WaitCase{"EndCompleteTooLate", true, {{2002, MessageKind::HsComplete}}, TxTimeout, 2001},
         WaitCase{"EndResend", true, {{5, MessageKind::HsReady}}, TxResend, 5},
         // An instrument that asks to wait every 5 s without end: five minutes is the most.
         WaitCase{"BeginEndlessWaits", false, EveryFiveSeconds(MessageKind::HsWait), TxTimeout, 300001},

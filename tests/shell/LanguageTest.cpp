@@ -116,7 +116,7 @@ TEST_F(LanguageFixture, SetLanguageTakesTheRemainderByTwo) {
 // --- Messages ---------------------------------------------------------------------------------
 
 TEST(MessageTable, OnlyTheEntriesThatTakeAnArgumentHoldOnePlaceForIt) {
-  const std::set<int> withArgument = {6, 11, 12, 21, 27, 28, 29, 30, 31, 32};
+  const std::set<int> withArgument = {6, 11, 12, 21, 27, 28, 29, 30, 31, 32, 34, 35, 36, 37, 38};
   for (int n = 0; n < kMessageCount; ++n) {
     for (int language : {kJa, kEn}) {
       const std::string_view text = MessageTemplate(n, language);
@@ -165,6 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A name that looks like a format is shown as it stands.
         MessageCase{kEn, 6, "%s%d%n%%.MID", "Can't find \"%s%d%n%%.MID\"."},
         MessageCase{kEn, 6, "", "Can't find \"\"."},
+        // A card's name cannot break the message where it chose: control characters are escaped
+        // as the listings show them; Shift_JIS stays.
+        MessageCase{kEn, 12, "A\nB\x7F\x1B.MID",
+                    "Failed to create \"A\\x0AB\\x7F\\x1B.MID\".\nThe card is full or write-protected."},
+        MessageCase{kJa, 6, "\x83\x65\r", "\"\x83\x65\\x0D\"が見つかりません。"},
         // Without an argument the place stays as it is.
         MessageCase{kEn, 6, std::nullopt, "Can't find \"%s\"."},
         MessageCase{kJa, 6, std::nullopt, "\"%s\"が見つかりません。"},
@@ -175,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{kJa, 2, std::nullopt, "接続確認中．．．"},
         // Outside the table: empty, whatever the argument.
         MessageCase{kEn, 0, "X", ""}, MessageCase{kJa, 0, std::nullopt, ""},
-        MessageCase{kEn, 34, "X", ""}, MessageCase{kJa, 34, std::nullopt, ""},
+        MessageCase{kEn, kMessageCount, "X", ""}, MessageCase{kJa, kMessageCount, std::nullopt, ""},
         MessageCase{kEn, -1, "X", ""}, MessageCase{kEn, INT_MAX, std::nullopt, ""}),
     [](const auto& info) { return testing::CaseName(info.index, ::testing::PrintToString(info.param)); });
 
@@ -223,7 +228,7 @@ TEST(MessageTable, TemplateOfAnUnknownLanguageIsEmpty) {
 
 TEST(MessageTable, BoxKindOfEachEntry) {
   for (int n = -1; n <= kMessageCount + 1; ++n) {
-    const MessageBoxKind expected = (n == 21 || n == 28 || n == 31) ? MessageBoxKind::OkCancel
+    const MessageBoxKind expected = (n == 21 || n == 28 || n == 31 || n == 34) ? MessageBoxKind::OkCancel
                                     : n == 30                       ? MessageBoxKind::Overwrite
                                                                     : MessageBoxKind::Ok;
     EXPECT_EQ(MessageBoxKindOf(n), expected) << "entry " << n;

@@ -70,7 +70,7 @@ class CardInstrument {
     return used >= capacity ? 0 : static_cast<std::uint32_t>(capacity - used);
   }
 
-  // How a request kind ("FreeSpace", "FileSize", "Transmit", "DeleteFile") is answered, from
+  // How a request kind ("FreeSpace", "FileSize", "Transmit", "DeleteFile", "Rename") is answered, from
   // its `after`-th occurrence on (0: the first).
   void SetFault(const std::string& request, Fault fault, int after = 0) { faults_[request] = {fault, after}; }
   // Sending `path` to the program stops after `blocks` blocks, without a word.
@@ -165,6 +165,19 @@ class CardInstrument {
         port_.Reply(protocol::BuildCommandNak(0), answerDelay);
       } else {
         files_.erase(it);
+        port_.Reply(protocol::BuildCommandAck(0), answerDelay);
+      }
+    } else if (name == "Rename") {
+      auto paths = protocol::RequestPaths(MessageKind::RenameRequest, r.bytes);
+      const bool named = paths && paths->size() == 2;
+      auto it = named ? files_.find(CardKey((*paths)[0])) : files_.end();
+      if (refuse || it == files_.end() || files_.count(CardKey((*paths)[1])) > 0) {
+        port_.Reply(protocol::BuildCommandNak(0), answerDelay);
+      } else {
+        File file = std::move(it->second);
+        files_.erase(it);
+        files_[CardKey((*paths)[1])] = std::move(file);
+        names_[CardKey((*paths)[1])] = (*paths)[1];
         port_.Reply(protocol::BuildCommandAck(0), answerDelay);
       }
     } else if (name == "CreateFolder") {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "emulator/Card.h"
 #include "emulator/Clock.h"
@@ -20,7 +21,8 @@ namespace vantrel::testing {
 // engine at most one message's worth per millisecond of fake time, as a cable would pace it.
 class StandInPort final : public PortLibrary {
  public:
-  StandInPort(FakeClock& clock, emulator::Card& card) : clock_(clock), session_(card, {}, {}, time_) {}
+  StandInPort(FakeClock& clock, emulator::Card& card, std::vector<emulator::FaultRule> faults = {})
+      : clock_(clock), session_(card, {}, std::move(faults), time_) {}
 
   std::uint32_t SetDeviceId(std::int32_t, std::uint32_t) override { return 0; }
   std::uint32_t GetDeviceId(std::int32_t) override { return 0; }
@@ -35,6 +37,8 @@ class StandInPort final : public PortLibrary {
   bool OpenOutput(std::int32_t) override { return true; }
   bool CloseOutput() override { return true; }
   bool Dump(std::span<const std::uint8_t> bytes) override {
+    // A fault dropped the connection: the cable is out, nothing goes through any more.
+    if (session_.DisconnectRequested()) return false;
     Follow();
     session_.Feed(bytes);
     Pump();

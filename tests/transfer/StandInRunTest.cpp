@@ -2,6 +2,7 @@
 // test process on the fake clock: what the runs send is what the instrument understands.
 
 #include "card/CardOperations.h"
+#include "emulator/Faults.h"
 #include "emulator/HostCardFolder.h"
 #include "emulator/InstrumentSession.h"
 #include "protocol/Connection.h"
@@ -27,17 +28,28 @@ class StandInRunTest : public ::testing::Test {
     std::filesystem::create_directories(computerFolder);
   }
 
-  void Start(std::uint64_t capacity) {
+  void Start(std::uint64_t capacity, const std::vector<std::string>& faults = {}) {
     std::string error;
     card = emulator::HostCardFolder::Open({cardFolder.string(), capacity, false}, error);
     ASSERT_NE(card, nullptr) << error;
-    port = std::make_unique<StandInPort>(clock, *card);
+    std::vector<emulator::FaultRule> rules;
+    for (const std::string& fault : faults) {
+      auto rule = emulator::ParseFaultRule(fault, error);
+      ASSERT_TRUE(rule) << error;
+      rules.push_back(*rule);
+    }
+    port = std::make_unique<StandInPort>(clock, *card, std::move(rules));
     engine = std::make_unique<TransactionEngine>(*port, clock);
     ASSERT_TRUE(OpenConnection(*engine, ui));
     CardOperations(model, *engine, scripted).ListFolder(nullptr);
   }
 
   TransferContext Context() { return TransferContext{*engine, ui, currentFolder}; }
+  TransferReport TransmitA() {
+    TransferContext context = Context();
+    return TransmitRun(context,
+                       TransmitBatch{computerFolder.string(), {(computerFolder / "A.MID").string()}, "0:", &model});
+  }
   NameTreeNode* CardNode(const std::string& name) {
     return CardOperations(model, *engine, scripted).FindNodeByPath("0:\\" + name);
   }
@@ -89,7 +101,9 @@ TEST_F(StandInRunTest, AReplacedFileMakesRoomForALargerOne) {
                              {(computerFolder / "A.MID").string(), (computerFolder / "N.MID").string()}, "0:", &model});
 
   EXPECT_EQ(report.outcome, TransferOutcome::kCompleted);
-  EXPECT_EQ(scripted.MessageNumbers(), (std::vector<int>{kMessageOverwrite, kMessageTransmitted}));
+  // No room for both copies: the old one goes first, once the user agreed.
+  EXPECT_EQ(scripted.MessageNumbers(),
+            (std::vector<int>{kMessageOverwrite, kMessageNoRoomForBoth, kMessageTransmitted}));
   EXPECT_EQ(ReadComputerFile(cardFolder / "A.MID"), bigger);
   EXPECT_EQ(ReadComputerFile(cardFolder / "N.MID"), small);
 }
@@ -105,6 +119,110 @@ TEST_F(StandInRunTest, TheCardTooSmallForTheBatchSendsNothing) {
   EXPECT_EQ(report.outcome, TransferOutcome::kRefused);
   EXPECT_EQ(scripted.MessageNumbers(), (std::vector<int>{kMessageCardFull}));
   EXPECT_FALSE(std::filesystem::exists(cardFolder / "A.MID"));
+}
+
+// A replacement that does not arrive whole costs the card nothing: the old file keeps its name
+// and content, and what arrived of the new one (under a name of its own) is removed where the
+// card still answers.
+struct BrokenReplacement {
+  const char* fault;
+  bool cardStillAnswers;
+};
+
+class StandInReplacementTest : public StandInRunTest, public ::testing::WithParamInterface<BrokenReplacement> {};
+
+TEST_P(StandInReplacementTest, KeepsTheOldCardFileWhole) {
+  const Bytes old = Content(20'000, 7), replacement = Content(30'000, 8);
+  WriteComputerFile(cardFolder / "A.MID", old);
+  WriteComputerFile(cardFolder / "B.MID", Content(10, 9));
+  WriteComputerFile(computerFolder / "A.MID", replacement);
+  Start(emulator::kDefaultCardCapacity, {GetParam().fault});
+
+  const TransferReport report = TransmitA();
+
+  EXPECT_EQ(report.outcome, TransferOutcome::kFailed);
+  EXPECT_EQ(scripted.MessageNumbers(), (std::vector<int>{kMessageOverwrite, kMessageTransmitFailed}));
+  EXPECT_EQ(ReadComputerFile(cardFolder / "A.MID"), old);
+  EXPECT_EQ(ReadComputerFile(computerFolder / "A.MID"), replacement);
+  if (GetParam().cardStillAnswers) {
+    EXPECT_EQ(testing::FolderNames(cardFolder), (std::vector<std::string>{"A.MID", "B.MID"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, StandInReplacementTest,
+                         ::testing::Values(BrokenReplacement{"disconnect:block=3,in=transmit", false},
+                                           BrokenReplacement{"stop:after=3,with=abort,in=transmit", true},
+                                           BrokenReplacement{"stop:after=3,with=cancel,in=transmit", true},
+                                           BrokenReplacement{"stop:after=3,in=transmit", true}));
+
+TEST_F(StandInRunTest, AReplacementThatArrivesWholeTakesTheOldNameAndLeavesNoOtherFile) {
+  WriteComputerFile(cardFolder / "A.MID", Content(20'000, 7));
+  // Taken temporary names are passed over.
+  WriteComputerFile(cardFolder / "~VT0000.TMP", Content(5, 1));
+  const Bytes replacement = Content(30'000, 8);
+  WriteComputerFile(computerFolder / "A.MID", replacement);
+  Start(emulator::kDefaultCardCapacity);
+
+  EXPECT_EQ(TransmitA().outcome, TransferOutcome::kCompleted);
+
+  EXPECT_EQ(scripted.MessageNumbers(), (std::vector<int>{kMessageOverwrite, kMessageTransmitted}));
+  EXPECT_EQ(ReadComputerFile(cardFolder / "A.MID"), replacement);
+  EXPECT_EQ(ReadComputerFile(cardFolder / "~VT0000.TMP"), Content(5, 1));
+  EXPECT_EQ(testing::FolderNames(cardFolder), (std::vector<std::string>{"A.MID", "~VT0000.TMP"}));
+}
+
+// Without room for both copies the user decides whether the old file may go first; when the new
+// one then does not arrive, the message says which card file is gone.
+TEST_F(StandInRunTest, WithoutRoomForBothCopiesCancelKeepsTheOldFile) {
+  const Bytes old = Content(100'000, 4);
+  WriteComputerFile(cardFolder / "A.MID", old);
+  WriteComputerFile(computerFolder / "A.MID", Content(120'000, 5));
+  Start(130'500);
+  scripted.QueueAnswer(kBoxYes);
+  scripted.QueueAnswer(kBoxCancel);
+
+  EXPECT_EQ(TransmitA().outcome, TransferOutcome::kCancelled);
+
+  EXPECT_EQ(scripted.MessageNumbers(),
+            (std::vector<int>{kMessageOverwrite, kMessageNoRoomForBoth, kMessageTransmitCancelled}));
+  EXPECT_EQ(scripted.Messages()[1].argument, "A.MID");
+  EXPECT_EQ(ReadComputerFile(cardFolder / "A.MID"), old);
+}
+
+TEST_F(StandInRunTest, WithoutRoomForBothCopiesAFailedSendNamesTheCardFileThatIsGone) {
+  WriteComputerFile(cardFolder / "A.MID", Content(100'000, 4));
+  const Bytes replacement = Content(120'000, 5);
+  WriteComputerFile(computerFolder / "A.MID", replacement);
+  Start(130'500, {"stop:after=3,with=abort,in=transmit"});
+
+  EXPECT_EQ(TransmitA().outcome, TransferOutcome::kFailed);
+
+  EXPECT_EQ(scripted.MessageNumbers(),
+            (std::vector<int>{kMessageOverwrite, kMessageNoRoomForBoth, kMessageReplacedFileLost}));
+  EXPECT_EQ(scripted.Messages()[2].argument, "A.MID");
+  EXPECT_EQ(scripted.MessageNumbers().size(), 3u);
+  // No piece of the new file poses as the file.
+  EXPECT_TRUE(testing::FolderNames(cardFolder).empty());
+  EXPECT_EQ(ReadComputerFile(computerFolder / "A.MID"), replacement);
+}
+
+// A card that falls silent half-way through a file is given up within a few seconds of the last
+// block, as a receive gives up a card that stops sending: the pacing of the blocks is the only
+// time the transmit takes besides.
+TEST_F(StandInRunTest, ACardSilentAfterFiveBlocksEndsTheTransmitWithinSeconds) {
+  WriteComputerFile(computerFolder / "A.MID", Content(30'000, 3));
+  Start(emulator::kDefaultCardCapacity, {"stop:after=5,in=transmit"});
+  const std::uint64_t before = clock.Passed();
+
+  EXPECT_EQ(TransmitA().outcome, TransferOutcome::kFailed);
+
+  std::uint64_t paced = 0;
+  for (const auto& [at, ms] : clock.Sleeps()) {
+    if (at >= before) paced += ms;
+  }
+  EXPECT_LT(clock.Passed() - before - paced, 5000u);
+  EXPECT_EQ(scripted.MessageNumbers(), std::vector<int>{kMessageTransmitFailed});
+  EXPECT_TRUE(testing::FolderNames(cardFolder).empty());
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(TransmitRunTest, AnsweringNoForTheExistingSecondFileSendsTheOtherTwo) {
   EXPECT_EQ(currentFolder, folder.Path().string());
 }
 
-TEST_F(TransmitRunTest, AReplacedFileIsDeletedBeforeItsNewContentIsSent) {
+TEST_F(TransmitRunTest, AReplacedFileIsDeletedOnlyOnceItsNewContentHasArrived) {
   OnComputer({{"A.MID", a}, {"B.MID", b}});
   card.AddFile("0:\\a.mid", old);
   card.AddFile("0:\\B.MID", old);
@@ -93,8 +93,9 @@ TEST_F(TransmitRunTest, AReplacedFileIsDeletedBeforeItsNewContentIsSent) {
   const auto names = card.RequestNames();
   const auto deleteAt = std::find(names.begin(), names.end(), "DeleteFile");
   ASSERT_NE(deleteAt, names.end());
-  EXPECT_EQ(*(deleteAt - 1), "FreeSpace");
-  EXPECT_EQ(*(deleteAt + 1), "Transmit");
+  EXPECT_EQ(*(deleteAt - 1), "HsEnd");
+  EXPECT_EQ(*(deleteAt + 1), "Rename");
+  EXPECT_EQ(card.FileCount(), 2u);
 }
 
 TEST_F(TransmitRunTest, AnsweringNoForEveryFileSendsNothingAndSaysNothingMore) {
@@ -141,7 +142,7 @@ TEST_F(TransmitRunTest, AReplacedFileGivesItsRoomBack) {
 
   EXPECT_EQ(Transmit().outcome, TransferOutcome::kCompleted);
 
-  EXPECT_EQ(Messages(), (std::vector<int>{kMessageOverwrite, kMessageTransmitted}));
+  EXPECT_EQ(Messages(), (std::vector<int>{kMessageOverwrite, kMessageNoRoomForBoth, kMessageTransmitted}));
   ExpectSent("A.MID", bigger);
 }
 

@@ -225,10 +225,22 @@ void CCardPane::SetComboItemHeight(int pixels) { combo_->SetItemHeight(pixels); 
 
 void CCardPane::OpenCardFolder(NameTreeNode* folder) {
   if (folder == nullptr || IsFile(folder)) folder = model_.CardRoot();
+  const ListingResult listing = operations_.ListFolder(folder);
+  TellListing(listing, folder);
+  // A folder the card would not list is not shown as empty: the pane stays where it was.
+  if (listing.NotAnswered() && currentFolder_ != nullptr && currentFolder_ != folder) {
+    FillCardCombo();
+    return;
+  }
   currentFolder_ = folder;
-  operations_.ListFolder(folder);
   FillCardList();
   FillCardCombo();
+}
+
+void CCardPane::TellListing(const ListingResult& listing, NameTreeNode* folder) {
+  if (const int message = ListingMessage(listing)) {
+    ui_.messages.ShowMessage(message, ShownName(model_.GetNodePath(folder)));
+  }
 }
 
 void CCardPane::FillCardList() {
@@ -347,13 +359,25 @@ bool CCardPane::OpenSelectedFolder() {
 }
 
 void CCardPane::ListCurrentFolderAgain() {
+  const ListingResult listing = ListAgainQuietly();
+  TellListing(listing, currentFolder_);
+}
+
+ListingResult CCardPane::ListAgainQuietly() {
   if (currentFolder_ == nullptr) currentFolder_ = model_.CardRoot();
-  model_.RemoveChildren(currentFolder_);
   const std::uint32_t kind = model_.GetNodeKind(currentFolder_);
-  const std::uint32_t unlisted = kind <= kCardRootListed ? kCardRootUnlisted : kFolderUnlisted;
+  const bool root = kind <= kCardRootListed;
+  const std::uint32_t unlisted = root ? kCardRootUnlisted : kFolderUnlisted;
+  // Its entries stay until the card's answer replaces them.
   model_.SetValue(currentFolder_, (model_.Value(currentFolder_) & 0xFFFF0000u) | unlisted);
-  operations_.ListFolder(currentFolder_);
+  const ListingResult listing = operations_.ListFolder(currentFolder_);
+  if (listing.NotAnswered()) {
+    model_.SetValue(currentFolder_, (model_.Value(currentFolder_) & 0xFFFF0000u) |
+                                        (root ? kCardRootListed : kFolderListed));
+    return listing;
+  }
   FillCardList();
+  return listing;
 }
 
 bool CCardPane::EndNameEdit() {
@@ -381,7 +405,14 @@ void CCardPane::Refresh() {
   // The model starts again from nothing: every node the list and combo hold is gone with it,
   // and so is any opening the combo has asked for.
   ++comboGeneration_;
-  NameTreeNode* folder = operations_.OpenPath(path);
+  ListingResult listed;
+  NameTreeNode* folder = operations_.OpenPath(path, &listed);
+  if (listed.NotAnswered()) {
+    // Nothing was replaced: the pane keeps showing what it showed.
+    TellListing(listed, model_.CardRoot());
+    return;
+  }
+  currentFolder_ = nullptr;  // gone with the model's old nodes
   OpenCardFolder(folder != nullptr ? folder : model_.CardRoot());
 }
 
@@ -462,7 +493,11 @@ void CCardPane::CommitNewFolder(const QString& text) {
           FillCardList();
         }
       } else {
-        ui_.messages.ShowMessage(kMessageCardFull, name);
+        const TxResult result = operations_.LastResult();
+        ui_.messages.ShowMessage(FailureMessage(result, kMessageCardFull), ShownName(name));
+        // The card may have made the folder all the same: the list shows what it holds.
+        // (A list filled anew has let the new item go with the rest.)
+        if (CardDidNotAnswer(result)) ListAgainQuietly();
       }
       break;
   }

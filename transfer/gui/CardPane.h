@@ -138,8 +138,9 @@ class CCardPane final : public QObject {
 
   // With exactly one item selected and that a folder, opens it; false otherwise.
   bool OpenSelectedFolder();
-  // Forgets what was listed of the open folder and lists it from the card again (after files
-  // were sent into it).
+  // Lists the open folder from the card again (after files were sent into it, or after a
+  // command whose outcome is uncertain). A card that does not answer is reported and what the
+  // list showed stays.
   void ListCurrentFolderAgain();
 
   // The node an item of the list or the combo stands for (none for a new folder's item).
@@ -166,6 +167,10 @@ class CCardPane final : public QObject {
   // combo has been filled again by then.
   void OpenComboItemLater(int index);
   bool IsFile(NameTreeNode* node) const;
+  // The open folder, listed anew, without a word about how the listing went.
+  ListingResult ListAgainQuietly();
+  // Says so when a listing did not give the whole folder.
+  void TellListing(const ListingResult& listing, NameTreeNode* folder);
 
   int mode_;
   CCardFolderTree& model_;

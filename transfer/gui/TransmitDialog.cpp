@@ -221,8 +221,15 @@ CTransmitDlg::CTransmitDlg(int mode, TransferContext& context, const std::vector
   setAccessibleName(windowTitle());
   if (fileTypes_.size() % 2 != 0) fileTypes_.emplace_back();
   const int typeCount = static_cast<int>(fileTypes_.size() / 2);
-  if (g_rememberedFileType == 0 || g_rememberedFileType > typeCount) g_rememberedFileType = typeCount;
-  filterIndex_ = g_rememberedFileType - 1;
+  if (typeCount == 0) {
+    // Without file types of its own (no INI file) each half offers every file under one name,
+    // Receive's card list as much as Transmit's computer panel; there is no choice to remember.
+    fileTypes_ = {IsJapanese() ? "すべてのファイル" : "All Files", ""};
+    filterIndex_ = 0;
+  } else {
+    if (g_rememberedFileType == 0 || g_rememberedFileType > typeCount) g_rememberedFileType = typeCount;
+    filterIndex_ = g_rememberedFileType - 1;
+  }
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 8);
@@ -527,11 +534,13 @@ void CTransmitDlg::ReceiveAction() {
   ReceiveBatch batch;
   batch.computerFolder = folder;
   batch.cardModel = &model_;
-  batch.cardFiles = cardPane_->SelectedFiles();
-  if (batch.cardFiles.empty()) {
+  const std::vector<NameTreeNode*> chosen = cardPane_->SelectedFiles();
+  if (chosen.empty()) {
     context_.ui.messages.ShowMessage(kMessageSelectFile);
     return;
   }
+  // Two files of one name would become one computer file, and some card names cannot be one.
+  ScreenReceivedNames(batch, chosen);
   RunBatch([&] { ReceiveRun(context_, batch); });
 }
 
