@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::platform {
 
@@ -65,5 +66,9 @@ std::optional<FileAttributes> RegularFileAttributes(const std::string& path);
 void TakeOwner(int fd, const FileAttributes& former);
 // 0, or the errno.
 int SetMode(int fd, unsigned mode);
+
+// The names of the local sockets in `folder` whose names end in `suffix`, unsorted; none where
+// the folder cannot be read or the system offers no such sockets as devices.
+std::vector<std::string> SocketFilesIn(const std::string& folder, std::string_view suffix);
 
 }  // namespace vantrel::platform

@@ -11,6 +11,9 @@ namespace vantrel::platform {
 // The running executable's full path; empty when it cannot be read.
 std::string ExecutablePath();
 int ProcessId();
+// The user's account number as text, for names that keep users apart; empty where the system
+// has none.
+std::string UserIdText();
 // The variable's value; nothing when it is not set.
 std::optional<std::string> EnvironmentValue(const char* name);
 // The user's home folder ($HOME, else the account's); empty when there is none.

@@ -4,15 +4,14 @@
 // and the program (which tells a virtual device from a cable) need the same answer, and the
 // library links against nothing else of the project.
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 namespace vantrel::virtualmidi {
 
@@ -29,7 +28,7 @@ inline std::string DeviceDirectory() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr) {
     return std::string(runtime) + "/vantrel-midi";
   }
-  return "/tmp/vantrel-midi-" + std::to_string(::getuid());
+  return "/tmp/vantrel-midi-" + platform::UserIdText();
 }
 
 // A device's name: its socket file's name without the common suffix.
@@ -40,21 +39,7 @@ inline std::string_view DeviceName(std::string_view file) {
 // The socket files of the devices in |directory|, in device order: by the device names, since
 // the common suffix would otherwise take part ("Synth 2.midi" before "Synth.midi").
 inline std::vector<std::string> DeviceFiles(const std::string& directory) {
-  std::vector<std::string> files;
-  DIR* folder = ::opendir(directory.c_str());
-  if (folder == nullptr) {
-    return files;
-  }
-  const std::string_view suffix = kSocketSuffix;
-  while (const dirent* entry = ::readdir(folder)) {
-    const std::string name = entry->d_name;
-    struct stat status {};
-    if (name.size() > suffix.size() && name.ends_with(suffix) &&
-        ::stat((directory + "/" + name).c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
-      files.push_back(name);
-    }
-  }
-  ::closedir(folder);
+  std::vector<std::string> files = platform::SocketFilesIn(directory, kSocketSuffix);
   std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
     return DeviceName(a) < DeviceName(b);
   });

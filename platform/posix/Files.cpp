@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -96,5 +97,21 @@ void TakeOwner(int fd, const FileAttributes& former) {
 }
 
 int SetMode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno; }
+
+std::vector<std::string> SocketFilesIn(const std::string& folder, std::string_view suffix) {
+  std::vector<std::string> files;
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return files;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    struct stat status {};
+    if (name.size() > suffix.size() && name.ends_with(suffix) &&
+        ::stat((folder + "/" + name).c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
+      files.push_back(name);
+    }
+  }
+  ::closedir(listing);
+  return files;
+}
 
 }  // namespace vantrel::platform

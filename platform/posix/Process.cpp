@@ -17,6 +17,8 @@ std::string ExecutablePath() {
 
 int ProcessId() { return static_cast<int>(::getpid()); }
 
+std::string UserIdText() { return std::to_string(::getuid()); }
+
 std::optional<std::string> EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;

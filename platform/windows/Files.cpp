@@ -159,4 +159,8 @@ void TakeOwner(int /*fd*/, const FileAttributes& /*former*/) {}
 // asked for.
 int SetMode(int /*fd*/, unsigned /*mode*/) { return 0; }
 
+// Virtual MIDI devices are local sockets served by another program; the Windows build offers
+// none.
+std::vector<std::string> SocketFilesIn(const std::string&, std::string_view) { return {}; }
+
 }  // namespace vantrel::platform

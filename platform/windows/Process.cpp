@@ -28,6 +28,8 @@ std::string ExecutablePath() {
 
 int ProcessId() { return static_cast<int>(::GetCurrentProcessId()); }
 
+std::string UserIdText() { return {}; }
+
 std::optional<std::string> EnvironmentValue(const char* name) {
   const wchar_t* value = ::_wgetenv(Wide(name).c_str());
   if (value == nullptr) return std::nullopt;
