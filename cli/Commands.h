@@ -9,6 +9,7 @@
 #include "cli/TerminalUserInterface.h"
 #include "cli/card/CardTool.h"
 #include "cli/card/LinkSelfTest.h"
+#include "cli/ports/LibraryDevices.h"
 
 namespace vantrel::cli {
 
@@ -32,7 +33,7 @@ int CardCommand(std::span<const std::string_view> arguments, TerminalUserInterfa
   TerminalUserInterface::CatchInterrupt();
   UserInterface terminal = ui.Interface();
   return RunCardCommandOnTerminal(kCardCommands[I].name, arguments, terminal, &TerminalUserInterface::Interrupted,
-                                  TerminalUserInterface::InterruptFd());
+                                  TerminalUserInterface::InterruptFd(), ReadLibraryDevices);
 }
 
 inline constexpr Command kCommands[] = {

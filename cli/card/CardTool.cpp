@@ -163,7 +163,12 @@ class Session {
   std::optional<int> Connect() {
     std::uint32_t in = static_cast<std::uint32_t>(io_.settings.inId);
     std::uint32_t out = static_cast<std::uint32_t>(io_.settings.outId);
-    const auto [inputs, outputs] = io_.listDevices ? io_.listDevices() : DeviceNames();
+    const std::optional<MidiDevices> devices = io_.listDevices ? io_.listDevices() : std::nullopt;
+    if (!devices) {
+      io_.err << kDevicesUnreadable;
+      return kCardExitFailed;
+    }
+    const auto& [inputs, outputs] = *devices;
     if (options_.port) {
       const auto input = FindDevice(inputs, *options_.port);
       const auto output = FindDevice(outputs, *options_.port);
@@ -240,11 +245,6 @@ class Session {
   TxResult Failure() const { return failure_; }
 
  private:
-  static std::pair<std::vector<std::string>, std::vector<std::string>> DeviceNames() {
-    MidiDevices devices = ListMidiDevices();
-    return {std::move(devices.inputs), std::move(devices.outputs)};
-  }
-
   CardToolIo& io_;
   const Options& options_;
   TransactionEngine engine_;
@@ -329,11 +329,11 @@ void PrintEntry(const CCardFolderTree& model, NameTreeNode* node, std::ostream& 
 }
 
 int Devices(CardToolIo& io) {
-  const auto [inputs, outputs] = io.listDevices ? io.listDevices()
-                                                : [] {
-                                                    MidiDevices d = ListMidiDevices();
-                                                    return std::pair{d.inputs, d.outputs};
-                                                  }();
+  const std::optional<MidiDevices> devices = io.listDevices ? io.listDevices() : std::nullopt;
+  if (!devices) {
+    io.err << kDevicesUnreadable;
+    return kCardExitFailed;
+  }
   auto print = [&](const char* title, const std::vector<std::string>& names, int stored) {
     io.out << title << '\n';
     if (names.empty()) io.out << "  (none)\n";
@@ -341,8 +341,8 @@ int Devices(CardToolIo& io) {
       io.out << (static_cast<int>(i) == stored ? "* " : "  ") << i << "  " << ShownName(names[i]) << '\n';
     }
   };
-  print("Input devices:", inputs, io.settings.inId);
-  print("Output devices:", outputs, io.settings.outId);
+  print("Input devices:", devices->inputs, io.settings.inId);
+  print("Output devices:", devices->outputs, io.settings.outId);
   return kCardExitOk;
 }
 
@@ -609,9 +609,10 @@ std::vector<std::string_view> CommandFirst(std::span<const std::string_view> arg
 }
 
 int RunCardCommandOnTerminal(std::string_view name, std::span<const std::string_view> arguments,
-                             UserInterface& terminal, std::function<bool()> interrupted, int interruptFd) {
+                             UserInterface& terminal, std::function<bool()> interrupted, int interruptFd,
+                             DeviceReader readDevices) {
   CPortBinding binding;
-  if (name != "devices" && !binding.Bind()) {
+  if (!binding.Bind()) {
     terminal.messages.ShowMessage(kMessagePortLibraryMissing, "vantrel-cli");
     return kCardExitFailed;
   }
@@ -619,7 +620,7 @@ int RunCardCommandOnTerminal(std::string_view name, std::span<const std::string_
   const bool interactive = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
   CardToolIo io{binding, clock, terminal, std::cout, std::cerr, interactive ? &std::cin : nullptr,
                 ::isatty(STDERR_FILENO) == 1, std::move(interrupted), LoadSettings(IniFilePath(), UserStorePath()),
-                {}, interruptFd, interactive ? STDIN_FILENO : -1};
+                [&] { return readDevices(binding); }, interruptFd, interactive ? STDIN_FILENO : -1};
   const int status = RunCardCommand(name, arguments, io);
   std::cout.flush();
   binding.Release();

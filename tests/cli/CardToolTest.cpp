@@ -28,9 +28,7 @@ class CardToolTest : public ::testing::Test {
     card.AddFolder("0:\\SONGS");
     card.AddFile("0:\\SONGS\\B.MID", b);
     card.AddFolder("0:\\EMPTY");
-    io.listDevices = [] {
-      return std::pair{std::vector<std::string>{"Keyboard", "Stand-in"}, std::vector<std::string>{"Stand-in"}};
-    };
+    io.listDevices = [] { return MidiDevices{{"Keyboard", "Stand-in"}, {"Stand-in"}}; };
   }
 
   int Run(std::vector<std::string> words) {
@@ -81,7 +79,7 @@ TEST_F(CardToolTest, ConnectsToTheChosenDevicesAndClosesAgain) {
 
   io.listDevices = [] {
     const std::vector<std::string> five{"A", "B", "C", "D", "Stand-in"};
-    return std::pair{five, five};
+    return MidiDevices{five, five};
   };
   EXPECT_EQ(Run({"free", "--in=3", "--out", "4"}), kCardExitOk);
   EXPECT_EQ(card.Port().GetDeviceId(PORTLINK_KIND_INPUT), 3u);
@@ -92,6 +90,16 @@ TEST_F(CardToolTest, DevicesMarksTheStoredOnes) {
   io.settings.inId = 1;
   EXPECT_EQ(Run({"devices"}), kCardExitOk);
   EXPECT_EQ(out.str(), "Input devices:\n  0  Keyboard\n* 1  Stand-in\nOutput devices:\n* 0  Stand-in\n");
+}
+
+// Without the library's list no number can be trusted: nothing is opened by a guess.
+TEST_F(CardToolTest, AnUnreadableDeviceListOpensNothing) {
+  io.listDevices = [] { return std::nullopt; };
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"devices"}, std::vector<std::string>{"free"}}) {
+    EXPECT_EQ(Run(words), kCardExitFailed) << words.front();
+    EXPECT_EQ(err.str(), kDevicesUnreadable) << words.front();
+  }
+  EXPECT_TRUE(card.Port().Calls().empty());
 }
 
 class CardToolUsageTest : public CardToolTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
@@ -132,7 +140,7 @@ class CardToolMissingDeviceTest : public CardToolTest, public ::testing::WithPar
 
 TEST_P(CardToolMissingDeviceTest, NamesTheMissingDeviceAndPointsToDevices) {
   const MissingDeviceCase& c = GetParam();
-  io.listDevices = [&] { return std::pair{c.inputs, c.outputs}; };
+  io.listDevices = [&] { return MidiDevices{c.inputs, c.outputs}; };
   io.settings.inId = c.storedIn;
   EXPECT_EQ(Run(c.words), kCardExitFailed);
   EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "LibraryPort.h"
 #include "ManualDeviceClock.h"
 #include "ReceivedChunks.h"
 #include "SysExBytes.h"
@@ -19,6 +20,7 @@
 namespace vantrel::portlink {
 namespace {
 
+using testing::LibraryPort;
 using testing::ManualDeviceClock;
 using testing::ReceivedChunks;
 using testing::SequencerModel;
@@ -253,31 +255,6 @@ TEST_F(AlsaDeviceIntegrationTest, EventTooLargeToReadDoesNotHoldTheReader) {
   EXPECT_EQ(LastChunk(1), SysEx(30));
   EXPECT_FALSE(model_.WaitForStuckReads(100, std::chrono::milliseconds(0)));
 }
-
-// The program's view of the library, straight onto the ports.
-class LibraryPort final : public PortLibrary {
- public:
-  explicit LibraryPort(PortlinkLibrary& library) : library_(library) {}
-  std::uint32_t SetDeviceId(std::int32_t kind, std::uint32_t id) override {
-    return library_.Port(kind).SetDeviceID(id);
-  }
-  std::uint32_t GetDeviceId(std::int32_t kind) override {
-    return library_.Port(kind).GetDeviceID();
-  }
-  bool SelectDevice(const char*, const char*, const char*) override { return true; }
-  bool OpenInput(MidiInCallback callback, std::int32_t id) override {
-    return library_.Input().Open(callback, id);
-  }
-  bool CloseInput() override { return library_.Input().Close(); }
-  bool StartInput() override { return library_.Input().Start(); }
-  bool StopInput() override { return library_.Input().Stop(); }
-  bool OpenOutput(std::int32_t id) override { return library_.Output().Open(id); }
-  bool CloseOutput() override { return library_.Output().Close(); }
-  bool Dump(std::span<const std::uint8_t> bytes) override { return library_.Output().Dump(bytes); }
-
- private:
-  PortlinkLibrary& library_;
-};
 
 // Once the instrument's interface is gone, the next transaction ends as a failed send, which the
 // program reports as a lost instrument, rather than waiting out its time limit for a reply.

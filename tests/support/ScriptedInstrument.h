@@ -97,6 +97,8 @@ class ScriptedInstrument final : public PortLibrary {
   bool failOpenOutput = false;
   int refuseDumps = 0;          // the next n dumps are refused
   bool refuseAllDumps = false;  // every dump is refused
+  // The interface was unplugged: every dump is refused with the no-device result.
+  bool deviceGone = false;
 
   // PortLibrary
   std::uint32_t SetDeviceId(std::int32_t kind, std::uint32_t id) override {
@@ -105,6 +107,9 @@ class ScriptedInstrument final : public PortLibrary {
   }
   std::uint32_t GetDeviceId(std::int32_t kind) override {
     return kind == PORTLINK_KIND_INPUT ? inputDevice_ : outputDevice_;
+  }
+  std::uint32_t GetLastResult(std::int32_t kind) override {
+    return kind == PORTLINK_KIND_INPUT ? 0 : outputResult_;
   }
   bool SelectDevice(const char*, const char*, const char*) override { return true; }
   bool OpenInput(MidiInCallback callback, std::int32_t) override {
@@ -122,6 +127,11 @@ class ScriptedInstrument final : public PortLibrary {
   }
   bool CloseOutput() override { return Call("close output"); }
   bool Dump(std::span<const std::uint8_t> bytes) override {
+    outputResult_ = deviceGone ? kPortResultNoDevice : 0;
+    if (deviceGone) {
+      calls_.push_back("send refused: no device");
+      return false;
+    }
     if (refuseAllDumps) return false;
     if (refuseDumps > 0) {
       --refuseDumps;
@@ -147,6 +157,7 @@ class ScriptedInstrument final : public PortLibrary {
   std::vector<std::string> calls_;
   std::uint32_t inputDevice_ = 0;
   std::uint32_t outputDevice_ = 0;
+  std::uint32_t outputResult_ = 0;
 };
 
 // A card file split into the data blocks an instrument sends for it.
