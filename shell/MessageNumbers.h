@@ -39,5 +39,6 @@ inline constexpr int kMessageOverwrite = 30;            // "The folder already c
 inline constexpr int kMessageConfirmDeleteFiles = 31;   // "Are you sure you want to delete the ..."
 inline constexpr int kMessagePortLibraryMissing = 32;   // "Cannot find PORTLINK.DLL. ..."
 inline constexpr int kMessageReadOnly = 33;             // "Cannot delete Read-only files."
+inline constexpr int kMessageDeviceGone = 34;           // "The MIDI device was disconnected. ..."
 
 }  // namespace vantrel

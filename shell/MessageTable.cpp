@@ -107,6 +107,9 @@ constinit const std::string_view kMessageTable[kMessageCount * kLanguageCount] =
     // 33
     "読み取り専用のファイルは、削除できません。",
     "Cannot delete Read-only files.",
+    // 34: the device went away during a transfer or a card operation (unplugged interface)
+    "MIDIデバイスの接続が切れました。\nMIDIデバイスを接続し直してから、もう一度実行してください。",
+    "The MIDI device was disconnected.\nReconnect it and try again.",
 };
 
 }  // namespace vantrel

@@ -52,7 +52,7 @@ class Transmitter final : public BatchRun {
     }
     if (asked != TxOk) {
       report_.failure = asked;
-      messages_.ShowMessage(kMessageTransmitFailed);
+      messages_.ShowMessage(engine_.DeviceGone() ? kMessageDeviceGone : kMessageTransmitFailed);
     } else {
       std::uint64_t total = 0;
       std::uint64_t free = cardFree;
@@ -156,7 +156,7 @@ class Transmitter final : public BatchRun {
           report_.outcome = TransferOutcome::kCancelled;
           return;
         }
-        messages_.ShowMessage(kMessageTransmitFailed);
+        messages_.ShowMessage(engine_.DeviceGone() ? kMessageDeviceGone : kMessageTransmitFailed);
         break;
       default:  // kTransmitCancelled
         DeletePartialFile();

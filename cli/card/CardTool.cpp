@@ -228,6 +228,7 @@ class Session {
     failure_ = result;
     const char* reason = received > kMostFolderEntries ? "the card went on past the most entries a folder holds"
                          : result == TxTimeout         ? "the card stopped answering"
+                         : engine_.DeviceGone()        ? "the MIDI device was disconnected"
                                                        : "a request could not be sent to the instrument";
     const std::uint32_t entries = std::min(received, kMostFolderEntries);
     io_.err << "vantrel-cli: the listing of " << ShownName(model_.GetNodePath(folder)) << " broke off after "
@@ -264,6 +265,7 @@ class Session {
 // The exit status for a path that was not found: the card may simply have stopped answering.
 int NotFound(Session& session, std::string_view path) {
   if (session.Interrupted()) return kCardExitFailed;  // the listing was cut short, not empty
+  if (session.Engine().DeviceGone()) return kCardExitNoAnswer;  // nothing could be looked for
   session.Messages().ShowMessage(kMessageCannotFind, path);
   return ExitOf(session.Failure());
 }
@@ -483,7 +485,8 @@ int Mkdir(Session& session, const Options& options) {
   }
   if (session.Interrupted()) return kCardExitFailed;
   if (session.Operations().CreateFolder(parent, name) == nullptr) {
-    session.Messages().ShowMessage(kMessageCardFull, name);
+    // Not for want of room when the interface went away; that is said on the way out.
+    if (!session.Engine().DeviceGone()) session.Messages().ShowMessage(kMessageCardFull, name);
     return kCardExitFailed;
   }
   return kCardExitOk;
@@ -657,6 +660,12 @@ int RunCardCommand(std::string_view name, std::span<const std::string_view> argu
 
   Session session(io, *options);
   const int status = RunOnCard(name, *options, session, io);
+  if (status != kCardExitOk && session.Engine().DeviceGone()) {
+    // Whatever step it was, it ended because the interface went away; say so once, as the
+    // program does, and exit as when the instrument stopped answering.
+    if (!session.Messages().WasShown(kMessageDeviceGone)) session.Messages().ShowMessage(kMessageDeviceGone);
+    return kCardExitNoAnswer;
+  }
   if (!session.Interrupted()) return status;
   // Ctrl-C: whatever the command was at, it stopped there. A transfer has said so itself.
   const std::vector<int> shown = session.Messages().Shown();

@@ -26,7 +26,8 @@ namespace vantrel::cli {
 inline constexpr int kCardExitOk = 0;
 inline constexpr int kCardExitFailed = 1;  // refused, cancelled or failed; the reason was printed
 inline constexpr int kCardExitUsage = 2;
-inline constexpr int kCardExitNoAnswer = 3;  // no instrument answered, or it stopped answering
+// No instrument answered, it stopped answering, or the MIDI device was disconnected.
+inline constexpr int kCardExitNoAnswer = 3;
 
 // What a card command works with; the tool's main fills it from the bound port library, the
 // system clock and the terminal, the tests from an instrument in the test.

@@ -473,6 +473,39 @@ TEST_F(CardToolTest, AnLsOfAFileWhoseFolderListingCouldNotBeSentToTheEndFails) {
   EXPECT_NE(err.str().find("broke off"), std::string::npos) << err.str();
 }
 
+// The interface unplugged during the data blocks of a get: the tool ends at once, says the
+// device was disconnected, exits as when the instrument stops answering, and writes no file.
+TEST_F(CardToolTest, AnUnplugDuringAGetEndsItAtOnceWithStatusThreeAndNoFile) {
+  std::uint64_t unpluggedAt = 0;
+  card.afterAnswer = [&](const std::string& request) {
+    if (request != "HsReady") return;
+    clock.After(2, [&] {
+      unpluggedAt = clock.Passed();
+      card.Port().Unplug();
+    });
+  };
+  EXPECT_EQ(Run({"get", "0:\\SONGS\\B.MID", folder.Path().string()}), kCardExitNoAnswer);
+  ASSERT_NE(unpluggedAt, 0u);
+  EXPECT_LT(clock.Passed() - unpluggedAt, 1000u);
+  EXPECT_EQ(scripted.MessageNumbers(), (std::vector<int>{kMessageDeviceGone}));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+// A send the library refuses because the device is gone, before any wait: the same.
+TEST_F(CardToolTest, AnInterfaceGoneBeforeARequestEndsWithStatusThree) {
+  std::uint64_t goneAt = 0;
+  card.afterAnswer = [&](const std::string& request) {
+    if (request != "ModeQuery") return;
+    goneAt = clock.Passed();
+    card.Port().deviceGone = true;
+  };
+  EXPECT_EQ(Run({"mkdir", "0:\\NEW"}), kCardExitNoAnswer);
+  ASSERT_NE(goneAt, 0u);
+  EXPECT_LT(clock.Passed() - goneAt, 1000u);
+  EXPECT_EQ(scripted.MessageNumbers(), (std::vector<int>{kMessageDeviceGone}));
+  EXPECT_EQ(MessageText(kMessageDeviceGone), "The MIDI device was disconnected.\nReconnect it and try again.");
+}
+
 TEST_F(CardToolTest, BackupRefusesASymbolicLinkInPlaceOfAFolder) {
   std::filesystem::create_directories(Computer("copy"));
   std::filesystem::create_directories(Computer("elsewhere"));

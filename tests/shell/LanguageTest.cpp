@@ -166,9 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{kEn, 3, std::nullopt,
                     "Data transfer failed.\nConfirm the current connections (HOST SELECT switch and others)."},
         MessageCase{kJa, 2, std::nullopt, "接続確認中．．．"},
+        MessageCase{kJa, 34, std::nullopt,
+                    "MIDIデバイスの接続が切れました。\nMIDIデバイスを接続し直してから、もう一度実行してください。"},
         // Outside the table: empty, whatever the argument.
         MessageCase{kEn, 0, "X", ""}, MessageCase{kJa, 0, std::nullopt, ""},
-        MessageCase{kEn, 34, "X", ""}, MessageCase{kJa, 34, std::nullopt, ""},
+        MessageCase{kEn, 35, "X", ""}, MessageCase{kJa, 35, std::nullopt, ""},
         MessageCase{kEn, -1, "X", ""}, MessageCase{kEn, INT_MAX, std::nullopt, ""}));
 
 TEST(MessageTable, TemplateOfAnUnknownLanguageIsEmpty) {

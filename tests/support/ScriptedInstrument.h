@@ -79,6 +79,14 @@ class ScriptedInstrument final : public PortLibrary {
     if (callback_ != nullptr) callback_(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
   }
 
+  // The interface is unplugged: the input port's notice (a call without bytes) reaches the
+  // program, and every later dump is refused with the no-device result.
+  void Unplug() {
+    deviceGone = true;
+    const std::uint8_t none = 0;
+    if (callback_ != nullptr) callback_(&none, 0);
+  }
+
   const std::vector<Request>& Requests() const { return requests_; }
   std::vector<std::string> RequestNames() const {
     std::vector<std::string> names;
