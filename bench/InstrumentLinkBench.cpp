@@ -49,6 +49,7 @@ class TimedPort final : public PortLibrary {
 
   std::uint32_t SetDeviceId(std::int32_t kind, std::uint32_t id) override { return port_.SetDeviceId(kind, id); }
   std::uint32_t GetDeviceId(std::int32_t kind) override { return port_.GetDeviceId(kind); }
+  std::uint32_t GetLastResult(std::int32_t kind) override { return port_.GetLastResult(kind); }
   bool SelectDevice(const char* t, const char* i, const char* o) override { return port_.SelectDevice(t, i, o); }
   bool OpenInput(MidiInCallback callback, std::int32_t id) override {
     inner_ = callback;

@@ -10,6 +10,7 @@
 #include "cli/card/CardTool.h"
 #include "cli/card/LinkSelfTest.h"
 #include "cli/card/SysExTool.h"
+#include "cli/ports/LibraryDevices.h"
 
 namespace vantrel::cli {
 
@@ -34,7 +35,7 @@ int CardCommand(std::span<const std::string_view> arguments, TerminalUserInterfa
   TerminalUserInterface::CatchInterrupt();
   UserInterface terminal = ui.Interface();
   return RunCardCommandOnTerminal(kCardCommands[I].name, arguments, terminal, &TerminalUserInterface::Interrupted,
-                                  TerminalUserInterface::InterruptFd());
+                                  TerminalUserInterface::InterruptFd(), ReadLibraryDevices);
 }
 
 inline constexpr Command kCommands[] = {

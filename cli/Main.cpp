@@ -29,7 +29,8 @@ void PrintUsage(std::FILE* stream) {
   std::fprintf(stream, "\n%.*s", static_cast<int>(vantrel::cli::kCardGlobalOptions.size()),
                vantrel::cli::kCardGlobalOptions.data());
   std::fputs("\nExit status: 0 when everything was done, 1 when something was refused, cancelled or failed,\n"
-             "2 for wrong arguments, 3 when no instrument answered or it stopped answering.\n"
+             "2 for wrong arguments, 3 when no instrument answered, it stopped answering or the MIDI\n"
+             "device was disconnected.\n"
              "Messages are in Japanese when the locale's language is Japanese, in English otherwise.\n",
              stream);
 }

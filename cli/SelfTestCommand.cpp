@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "cli/card/LinkSelfTest.h"
+#include "cli/ports/LibraryDevices.h"
 #include "shell/MessageNumbers.h"
 
 namespace vantrel::cli {
@@ -12,7 +13,8 @@ int SelfTestCommand(std::span<const std::string_view> arguments, TerminalUserInt
     ui.Interface().messages.ShowMessage(kMessagePortLibraryMissing, "vantrel-cli");
     return kExitFailed;
   }
-  SelfTestIo io{binding, std::cout, std::cerr, LoadSettings(IniFilePath(), UserStorePath()), {}};
+  SelfTestIo io{binding, std::cout, std::cerr, LoadSettings(IniFilePath(), UserStorePath()),
+                [&binding] { return ReadLibraryDevices(binding); }};
   const int status = RunSelfTest(arguments, io);
   std::cout.flush();
   binding.Release();

@@ -83,7 +83,7 @@ std::optional<InstrumentOptions> ParseInstrumentOptions(std::span<const std::str
       if (!flag(options.listPaths)) return std::nullopt;
     } else if (option == "--card" || option == "--name" || option == "--device" ||
                option == "--capacity" || option == "--baud" || option == "--log" ||
-               option == "--fault") {
+               option == "--raw-midi" || option == "--fault") {
       const std::optional<std::string_view> text = value();
       if (!text) return std::nullopt;
       if (option == "--card") {
@@ -112,6 +112,9 @@ std::optional<InstrumentOptions> ParseInstrumentOptions(std::span<const std::str
       } else if (option == "--log") {
         if (text->empty()) return bad(*text, "expected a file");
         options.log = *text;
+      } else if (option == "--raw-midi") {
+        if (text->empty()) return bad(*text, "expected a raw MIDI device file");
+        options.rawMidi = *text;
       } else {
         std::optional<FaultRule> rule = ParseFaultRule(*text, error);
         if (!rule) return std::nullopt;
@@ -142,6 +145,8 @@ until interrupted (Ctrl+C).
   --write-protect   refuse every change to the card
   --baud 31250      pace the bytes as a MIDI cable does (default: full speed)
   --log FILE        append one line per message each way to FILE
+  --raw-midi FILE   serve on a raw MIDI device file (such as a virtual raw MIDI card's
+                    /dev/snd/midiC0D0) instead of a virtual MIDI device
   --fault RULE      make a fault; may be given many times (see the README)
   --list-paths      list entries by their full card paths instead of bare names
   --help            show this text

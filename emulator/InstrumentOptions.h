@@ -23,6 +23,9 @@ struct InstrumentOptions {
   bool writeProtect = false;
   unsigned baud = 0;
   std::string log;
+  // A raw MIDI device file (a virtual raw MIDI card's /dev/snd/midiC0D0, whose other end is a
+  // sequencer port) to serve on instead of a virtual device; empty for a virtual device.
+  std::string rawMidi;
   std::vector<FaultRule> faults;
   bool listPaths = false;
   bool help = false;

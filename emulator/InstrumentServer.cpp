@@ -137,6 +137,29 @@ std::unique_ptr<InstrumentServer> InstrumentServer::Create(InstrumentSession& se
   return server;
 }
 
+std::unique_ptr<InstrumentServer> InstrumentServer::CreateOnRawMidi(InstrumentSession& session,
+                                                                    const std::string& path,
+                                                                    unsigned baud, const Clock& clock,
+                                                                    MessageLog* log, std::string& error) {
+  std::unique_ptr<InstrumentServer> server(new InstrumentServer(session, {"", "", baud}, clock, log));
+  server->socketPath_ = path;
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = SystemError("cannot create a pipe");
+    return nullptr;
+  }
+  server->wakeRead_.Reset(pipeEnds[0]);
+  server->wakeWrite_.Reset(pipeEnds[1]);
+  server->connection_.Reset(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!server->connection_.Valid()) {
+    error = SystemError("cannot open " + path);
+    return nullptr;
+  }
+  server->rawMidi_ = true;
+  session.Reset();
+  return server;
+}
+
 InstrumentServer::InstrumentServer(InstrumentSession& session, const ServerSettings& settings,
                                    const Clock& clock, MessageLog* log)
     : session_(session),
@@ -228,7 +251,8 @@ void InstrumentServer::ReadInput() {
   std::array<std::uint8_t, kReadChunk> buffer{};
   const std::size_t budget = std::min(readPacer_.Budget(clock_.Now()), buffer.size());
   if (budget == 0) return;
-  const ssize_t got = ::recv(connection_.Get(), buffer.data(), budget, 0);
+  const ssize_t got = rawMidi_ ? ::read(connection_.Get(), buffer.data(), budget)
+                               : ::recv(connection_.Get(), buffer.data(), budget, 0);
   if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (got <= 0) {
     CloseConnection("closed by the program");
@@ -255,8 +279,10 @@ void InstrumentServer::WriteOutput() {
 bool InstrumentServer::FlushPending() {
   while (!pending_.empty()) {
     const protocol::Bytes& front = pending_.front();
-    const ssize_t sent = ::send(connection_.Get(), front.data() + pendingOffset_,
-                                front.size() - pendingOffset_, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const std::uint8_t* data = front.data() + pendingOffset_;
+    const std::size_t left = front.size() - pendingOffset_;
+    const ssize_t sent = rawMidi_ ? ::write(connection_.Get(), data, left)
+                                  : ::send(connection_.Get(), data, left, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0 && (errno == EAGAIN || errno == EINTR)) return true;
     if (sent < 0) {
       CloseConnection("lost while writing");

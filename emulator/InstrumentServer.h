@@ -35,6 +35,12 @@ class InstrumentServer {
                                                   const ServerSettings& settings,
                                                   const Clock& clock, MessageLog* log,
                                                   std::string& error);
+  // Serves on the raw MIDI device file at |path| instead: one connection for the server's
+  // life, which ends (and the session with it) when the device goes away.
+  static std::unique_ptr<InstrumentServer> CreateOnRawMidi(InstrumentSession& session,
+                                                           const std::string& path, unsigned baud,
+                                                           const Clock& clock, MessageLog* log,
+                                                           std::string& error);
   ~InstrumentServer();  // removes the socket file
 
   InstrumentServer(const InstrumentServer&) = delete;
@@ -64,6 +70,8 @@ class InstrumentServer {
   unsigned long long socketInode_ = 0;
   UniqueFd listener_;
   UniqueFd connection_;
+  // The connection is a device file, read and written as a file rather than a socket.
+  bool rawMidi_ = false;
   UniqueFd wakeRead_;
   UniqueFd wakeWrite_;
   BytePacer readPacer_;

@@ -66,9 +66,12 @@ int main(int argc, char** argv) {
 
   InstrumentSession session(*card, {options->device, options->listPaths}, options->faults, clock,
                             log.get());
-  const std::unique_ptr<InstrumentServer> server = InstrumentServer::Create(
-      session, {vantrel::virtualmidi::DeviceDirectory(), options->name, options->baud}, clock,
-      log.get(), error);
+  const std::unique_ptr<InstrumentServer> server =
+      options->rawMidi.empty()
+          ? InstrumentServer::Create(session,
+                                     {vantrel::virtualmidi::DeviceDirectory(), options->name, options->baud},
+                                     clock, log.get(), error)
+          : InstrumentServer::CreateOnRawMidi(session, options->rawMidi, options->baud, clock, log.get(), error);
   if (!server) return Fail(error);
 
   gServer.store(server.get(), std::memory_order_relaxed);

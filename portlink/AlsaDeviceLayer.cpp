@@ -243,6 +243,7 @@ class AlsaInputDevice : public QueuedInputDevice, private SequencerReader::Handl
   void EndLocked() {
     gone_ = true;
     InterruptLocked();
+    Buffers().ReportGone();
   }
 
   void InterruptLocked() {

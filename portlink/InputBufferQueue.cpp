@@ -61,6 +61,13 @@ void InputBufferQueue::Detach() {
   receiver_ = nullptr;
 }
 
+void InputBufferQueue::ReportGone() {
+  std::lock_guard lock(mutex_);
+  if (receiver_ != nullptr) {
+    receiver_->OnDeviceGone();
+  }
+}
+
 void InputBufferQueue::ReturnAllLocked() {
   while (!queued_.empty()) {
     MidiHeader& header = *queued_.front();

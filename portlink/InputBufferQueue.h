@@ -40,6 +40,9 @@ class InputBufferQueue {
   // Returns every buffer, then sends nothing more.
   void Detach();
 
+  // Tells the port that the device is gone, unless the queue is detached.
+  void ReportGone();
+
  private:
   void ReturnAllLocked();
   void Return(MidiHeader& header);

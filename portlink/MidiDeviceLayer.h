@@ -60,6 +60,9 @@ class InputNotifications {
  public:
   virtual ~InputNotifications() = default;
   virtual void OnLongData(MidiHeader& header) = 0;
+  // The device went away (the kernel said so): nothing more will come. After the buffers that
+  // came back before it.
+  virtual void OnDeviceGone() {}
 };
 
 // Called on a backend thread once the device is done with a long message: sent (for a cable,

@@ -60,7 +60,7 @@ std::size_t CMidiInPort::DeliverReturnedBuffers() {
       returned_.pop_front();
       opening = closings_;
     }
-    HandleReturnedBuffer(*header, opening);
+    HandleReturnedBuffer(header, opening);
     ++handled;
   }
 }
@@ -69,6 +69,14 @@ void CMidiInPort::OnLongData(MidiHeader& header) {
   {
     std::lock_guard lock(returnedMutex_);
     returned_.push_back(&header);
+  }
+  returnedChanged_.notify_all();
+}
+
+void CMidiInPort::OnDeviceGone() {
+  {
+    std::lock_guard lock(returnedMutex_);
+    returned_.push_back(nullptr);
   }
   returnedChanged_.notify_all();
 }
@@ -88,7 +96,7 @@ void CMidiInPort::RunInputThread() {
       opening = closings_;
       handling_ = true;
     }
-    HandleReturnedBuffer(*header, opening);
+    HandleReturnedBuffer(header, opening);
     {
       std::lock_guard lock(returnedMutex_);
       handling_ = false;
@@ -105,8 +113,17 @@ void CMidiInPort::WaitUntilReturnedBuffersHandled() {
   returnedChanged_.wait(lock, [this] { return stopping_ || (returned_.empty() && !handling_); });
 }
 
-void CMidiInPort::HandleReturnedBuffer(MidiHeader& header, std::uint64_t opening) {
+void CMidiInPort::HandleReturnedBuffer(MidiHeader* returned, std::uint64_t opening) {
   std::lock_guard lock(deliveryMutex_);
+  if (returned == nullptr) {
+    // The program learns that the device is gone without waiting for a reply that cannot come.
+    if (opening == closings_ && callback_ != nullptr) {
+      const std::array<std::uint8_t, kBufferBytes> none{};
+      callback_(none.data(), 0);
+    }
+    return;
+  }
+  MidiHeader& header = *returned;
   // A header taken before a Close belongs to the opening that ended, even when a new opening
   // has queued it (and the device filled it) since: its notification is stale. So is one
   // released by Close, which comes back cleared.

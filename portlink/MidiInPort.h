@@ -45,8 +45,12 @@ class CMidiInPort : public CMidiPort, private InputNotifications {
   void OnLongData(MidiHeader& header) override;
   void StartInputThread();
   void StopInputThread();
+  // Queued like a returned buffer (as null), so that it reaches the callback after the chunks
+  // that came before it: a call with a count of 0.
+  void OnDeviceGone() override;
   void RunInputThread();
-  void HandleReturnedBuffer(MidiHeader& header, std::uint64_t opening);
+  // |header| null is the notice that the device is gone.
+  void HandleReturnedBuffer(MidiHeader* header, std::uint64_t opening);
   bool QueueBuffers();
   void ReleaseBuffers();
   void CloseDevice();
@@ -59,7 +63,8 @@ class CMidiInPort : public CMidiPort, private InputNotifications {
   std::unique_ptr<MidiInputDevice> device_;
   std::array<MidiHeader, kBufferCount> headers_;
 
-  // Buffers returned by the device and not yet handled, in the order they came back.
+  // Buffers returned by the device and not yet handled, in the order they came back; null
+  // where the device said it is gone.
   std::mutex returnedMutex_;
   std::condition_variable returnedChanged_;
   std::deque<MidiHeader*> returned_;

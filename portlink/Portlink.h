@@ -18,7 +18,9 @@ typedef struct PortlinkString {
   uint32_t length;
 } PortlinkString;
 
-/* Receives one chunk of SysEx data; the bytes are valid only during the call. */
+/* Receives one chunk of SysEx data; the bytes are valid only during the call. A call with a
+ * count of 0 is the library's notice that the input device went away (unplugged, or the
+ * program behind a virtual device ended): nothing more comes until the port is opened again. */
 typedef void (*MidiInCallback)(const uint8_t* bytes, uint32_t count);
 
 /* The kind argument: 1 is the input port, every other value the output port. */

@@ -209,6 +209,7 @@ void VirtualConnection::Run() {
     if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
       std::lock_guard lock(mutex_);
       LoseLocked();
+      ReportLossLocked();
       continue;
     }
     if (fds[0].revents & POLLIN) {
@@ -226,6 +227,7 @@ void VirtualConnection::Run() {
     if (connected_ && !pending_.empty()) {
       WriteLocked();
     }
+    ReportLossLocked();
   }
 }
 
@@ -246,6 +248,14 @@ void VirtualConnection::ReadLocked() {
     unreadBegin_ = 0;
     unreadEnd_ = static_cast<std::size_t>(n);
   }
+}
+
+void VirtualConnection::ReportLossLocked() {
+  if (connected_ || lossReported_ || input_ == nullptr || InputWaitingLocked()) {
+    return;
+  }
+  lossReported_ = true;
+  input_->ReportGone();
 }
 
 bool VirtualConnection::InputWaitingLocked() const {

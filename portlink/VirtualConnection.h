@@ -66,6 +66,9 @@ class VirtualConnection {
   void WriteLocked();
   MidiResult Queue(const OutputMessage& message);
   void LoseLocked();
+  // Once the connection is lost and every byte read before has reached the port's buffers,
+  // tells the port, once, that the device is gone.
+  void ReportLossLocked();
 
   const int socket_;
   const int lock_;
@@ -74,6 +77,7 @@ class VirtualConnection {
   std::mutex mutex_;
   bool stopping_ = false;
   bool connected_ = true;
+  bool lossReported_ = false;
   InputBufferQueue* input_ = nullptr;
   bool inputStarted_ = false;
   MidiStreamParser parser_;

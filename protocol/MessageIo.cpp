@@ -26,7 +26,12 @@ TransactionEngine::~TransactionEngine() {
 
 void TransactionEngine::OnMidiInput(const std::uint8_t* bytes, std::uint32_t count) {
   TransactionEngine* engine = current_.load(std::memory_order_acquire);
-  if (engine == nullptr || bytes == nullptr) return;
+  if (engine == nullptr) return;
+  if (count == 0) {
+    engine->NoteDeviceGone();
+    return;
+  }
+  if (bytes == nullptr) return;
   engine->replies_.Accept({bytes, count});
 }
 
@@ -46,16 +51,26 @@ void TransactionEngine::Interrupt() {
   CancelTransfer();
 }
 
+void TransactionEngine::NoteDeviceGone() {
+  deviceGone_.store(true, std::memory_order_relaxed);
+  replies_.Wake();
+}
+
 bool TransactionEngine::Continuing() const {
   return progress_.continueFlag.load(std::memory_order_relaxed) != 0 && !Interrupted();
 }
 
 bool TransactionEngine::SendSysEx(std::span<const std::uint8_t> message) {
-  // The library refuses while all its output slots are busy; they free as the device drains.
-  // A refusal that lasts is a device fault, and the transaction ends rather than hang.
+  // The library refuses while all its output slots are busy, leaving its last result at 0; the
+  // slots free as the device drains. A refusal that lasts is a device fault, and the
+  // transaction ends rather than hang. A refusal with a result of its own does not pass by
+  // offering the message again, least of all when the device is gone.
+  if (DeviceGone()) return false;
   const std::uint32_t start = clock_.Now();
   while (!port_.Dump(message)) {
-    if (Passed(start, kSendRetryLimit)) return false;
+    const std::uint32_t result = port_.GetLastResult(PORTLINK_KIND_OUTPUT);
+    if (result == kPortResultNoDevice) NoteDeviceGone();
+    if (result != 0 || Passed(start, kSendRetryLimit)) return false;
     clock_.Sleep(kSendRetryPause);
   }
   return true;
@@ -76,7 +91,7 @@ void TransactionEngine::PollReply() {
 }
 
 bool TransactionEngine::ReplyWait::Ready() {
-  return !engine_.replies_.Empty() || (watchInterrupt && engine_.Interrupted()) ||
+  return !engine_.replies_.Empty() || engine_.DeviceGone() || (watchInterrupt && engine_.Interrupted()) ||
          (watchCancel && !engine_.Continuing());
 }
 

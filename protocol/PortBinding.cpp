@@ -113,6 +113,11 @@ std::uint32_t CPortBinding::GetDeviceId(std::int32_t kind) {
   return port.getDeviceId != nullptr ? port.getDeviceId(port.kind) : 0;
 }
 
+std::uint32_t CPortBinding::GetLastResult(std::int32_t kind) {
+  const CPortEntries& port = Entries(kind);
+  return port.getLastResult != nullptr ? port.getLastResult(port.kind) : 0;
+}
+
 bool CPortBinding::SelectDevice(const char* title, const char* inputLabel, const char* outputLabel) {
   return selectDevice_ != nullptr && selectDevice_(title, inputLabel, outputLabel) != 0;
 }

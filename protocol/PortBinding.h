@@ -17,6 +17,9 @@
 
 namespace vantrel {
 
+// The port's last result once its device has gone away (unplugged, or its driver removed).
+inline constexpr std::uint32_t kPortResultNoDevice = 68;
+
 // The calls the program makes on the two ports. Results are the library's 1 / 0 as bool.
 class PortLibrary {
  public:
@@ -24,6 +27,10 @@ class PortLibrary {
   // kind: PORTLINK_KIND_INPUT or PORTLINK_KIND_OUTPUT. Returns the previous device id.
   virtual std::uint32_t SetDeviceId(std::int32_t kind, std::uint32_t deviceId) = 0;
   virtual std::uint32_t GetDeviceId(std::int32_t kind) = 0;
+  // The result the port's last operation left: 0 after a success, and after a send refused
+  // only because every output slot was busy; the system's code otherwise (the device is
+  // no longer connected, kPortResultNoDevice).
+  virtual std::uint32_t GetLastResult(std::int32_t kind) = 0;
   // The modal port setup dialog; null or empty texts keep the dialog's own.
   virtual bool SelectDevice(const char* title, const char* inputLabel, const char* outputLabel) = 0;
   // deviceId -1 keeps the port's current device.
@@ -108,6 +115,7 @@ class CPortBinding final : public PortLibrary {
 
   std::uint32_t SetDeviceId(std::int32_t kind, std::uint32_t deviceId) override;
   std::uint32_t GetDeviceId(std::int32_t kind) override;
+  std::uint32_t GetLastResult(std::int32_t kind) override;
   bool SelectDevice(const char* title, const char* inputLabel, const char* outputLabel) override;
   bool OpenInput(MidiInCallback callback, std::int32_t deviceId) override;
   bool CloseInput() override;

@@ -46,13 +46,16 @@ bool TransactionEngine::AwaitProbeAnswer(std::uint32_t limit, WaitWindow* wait) 
     PollReply();
     if (wait != nullptr) wait->ProcessPendingEvents();
     if (state_.replyArrived) return true;
-    if (Passed(start, limit) || Interrupted()) return false;
+    if (Passed(start, limit) || Interrupted() || DeviceGone()) return false;
     // The wait window needs its events handled while the instrument is looked for.
     AwaitReply(start, limit, false, wait != nullptr ? kWaitWindowSlice : UINT32_MAX);
   }
 }
 
 bool TransactionEngine::ProbeDevice(int device, WaitWindow* wait) {
+  // A probe begins a connection: a device that went away before may be back. If it is not,
+  // the probe's send says so again at once.
+  deviceGone_.store(false, std::memory_order_relaxed);
   Begin(TxProbe);
   if (!Send(protocol::BuildProbeRequest(device))) return false;
   return AwaitProbeAnswer(kProbeLimit, wait);
@@ -90,6 +93,7 @@ TxResult TransactionEngine::Exchange(TransactionType type, const protocol::Bytes
       return state_.positive ? TxOk : TxRefused;
     }
     if ((!cleanUp && Interrupted()) || (handshake && !Continuing())) return TxRefused;
+    if (DeviceGone()) return TxSendFailed;
     if (Passed(start, limit)) return TxTimeout;
     AwaitReply(start, limit, handshake, UINT32_MAX, !cleanUp);
   }
@@ -185,6 +189,7 @@ TxResult TransactionEngine::SendFileData(std::span<const std::uint8_t> data) {
     for (;;) {
       PollReply();
       if (!Continuing()) return TxRefused;
+      if (DeviceGone()) return TxSendFailed;
       if (state_.resumeRequested) {
         state_.resumeRequested = false;
         paused = false;
@@ -246,6 +251,10 @@ TxResult TransactionEngine::ReceiveFileData(std::span<std::uint8_t> destination)
         // complete with a tail that never arrived.
         bool whole = state_.positive && state_.rxTotal == destination.size();
         result = whole ? TxOk : TxRefused;
+        break;
+      }
+      if (DeviceGone()) {
+        result = TxSendFailed;
         break;
       }
       if (state_.rxBlockNumber != lastSeen) {

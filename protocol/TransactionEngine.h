@@ -108,7 +108,8 @@ class TransactionEngine {
   TransactionEngine(const TransactionEngine&) = delete;
   TransactionEngine& operator=(const TransactionEngine&) = delete;
 
-  // The program's MidiInCallback: queues the received bytes in the engine's reply queue.
+  // The program's MidiInCallback: queues the received bytes in the engine's reply queue. A call
+  // with no bytes is the library's notice that the input device went away.
   static void OnMidiInput(const std::uint8_t* bytes, std::uint32_t count);
 
   PortLibrary& Port() { return port_; }
@@ -136,9 +137,17 @@ class TransactionEngine {
   // a sleeping transaction acquires before it looks.
   bool Interrupted() const { return interrupted_.load(std::memory_order_relaxed); }
 
+  // Any thread: the port library said the MIDI device is gone (unplugged): its input port sent
+  // its notice, or a send was refused with kPortResultNoDevice. From then on every wait ends at
+  // once and every send fails without being offered again, so the step in progress ends as
+  // TxSendFailed instead of running out its time limits; callers tell the user by this flag.
+  // The next probe, which begins a new connection, forgets it.
+  bool DeviceGone() const { return deviceGone_.load(std::memory_order_relaxed); }
+
   // --- Message I/O ---
   // Offers the message to the library until it takes it; false once it has refused for
-  // kSendRetryLimit milliseconds.
+  // kSendRetryLimit milliseconds, and at once when the refusal was not for busy output slots
+  // (the library's last result says why) or the device is gone.
   bool SendSysEx(std::span<const std::uint8_t> message);
   // Takes at most one queued message and hands it to the handler of the current type.
   void PollReply();
@@ -193,6 +202,7 @@ class TransactionEngine {
   };
 
   void Begin(TransactionType type);
+  void NoteDeviceGone();
   bool Send(const protocol::Bytes& message);
   bool Continuing() const;
   // Sleeps until a message is queued or `limit` has passed since `start` (the moment elapsed
@@ -231,6 +241,7 @@ class TransactionEngine {
   int deviceNumber_ = 0;
   TransferProgress progress_;
   std::atomic<bool> interrupted_{false};
+  std::atomic<bool> deviceGone_{false};
   std::uint32_t intervalTime_ = kDefaultIntervalTime;
   std::uint32_t intervalByteCount_ = kDefaultIntervalByteCount;
 };

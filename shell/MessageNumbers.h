@@ -44,5 +44,6 @@ inline constexpr int kMessageReplacedFileLost = 35;     // "Transmission failed.
 inline constexpr int kMessageReceivedExcept = 36;       // "Reception has been completed. These ..."
 inline constexpr int kMessageNotReceived = 37;          // "These card files were not received ..."
 inline constexpr int kMessageListingIncomplete = 38;    // "The card did not list all of "%s". ..."
+inline constexpr int kMessageDeviceGone = 39;           // "The MIDI device was disconnected. ..."
 
 }  // namespace vantrel

@@ -128,6 +128,9 @@ constinit const std::string_view kMessageTable[kMessageCount * kLanguageCount] =
     // 38
     "カードから\"%s\"の内容をすべて受け取れませんでした。表示されている内容は一部だけの可能性があります。",
     "The card did not list all of \"%s\". What is shown may be incomplete.",
+    // 39: the device went away during a transfer or a card operation (unplugged interface)
+    "MIDIデバイスの接続が切れました。\nMIDIデバイスを接続し直してから、もう一度実行してください。",
+    "The MIDI device was disconnected.\nReconnect it and try again.",
 };
 
 }  // namespace vantrel

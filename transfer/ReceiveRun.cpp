@@ -153,6 +153,11 @@ class Receiver final : public BatchRun {
           report_.outcome = TransferOutcome::kCancelled;
           return;
         }
+        if (engine_.DeviceGone()) {
+          // Nothing can reach the instrument any more; the file was not written.
+          messages_.ShowMessage(kMessageDeviceGone);
+          break;
+        }
         engine_.SendAbort();
         messages_.ShowMessage(kMessageReceiveFailed);
         break;

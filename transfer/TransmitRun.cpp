@@ -53,7 +53,7 @@ class Transmitter final : public BatchRun {
     }
     if (asked != TxOk) {
       report_.failure = asked;
-      messages_.ShowMessage(kMessageTransmitFailed);
+      messages_.ShowMessage(engine_.DeviceGone() ? kMessageDeviceGone : kMessageTransmitFailed);
     } else {
       std::uint64_t total = 0;
       std::uint64_t free = cardFree;
@@ -242,10 +242,10 @@ class Transmitter final : public BatchRun {
           report_.outcome = TransferOutcome::kCancelled;
           return;
         }
-        if (lostName_.empty()) {
-          messages_.ShowMessage(kMessageTransmitFailed);
-        } else {
+        if (!lostName_.empty()) {
           messages_.ShowMessage(kMessageReplacedFileLost, lostName_);
+        } else {
+          messages_.ShowMessage(engine_.DeviceGone() ? kMessageDeviceGone : kMessageTransmitFailed);
         }
         break;
       default:  // kTransmitCancelled

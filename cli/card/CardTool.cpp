@@ -163,7 +163,12 @@ class Session {
   std::optional<int> Connect() {
     std::uint32_t in = static_cast<std::uint32_t>(io_.settings.inId);
     std::uint32_t out = static_cast<std::uint32_t>(io_.settings.outId);
-    const auto [inputs, outputs] = io_.listDevices ? io_.listDevices() : DeviceNames();
+    const std::optional<MidiDevices> devices = io_.listDevices ? io_.listDevices() : std::nullopt;
+    if (!devices) {
+      io_.err << kDevicesUnreadable;
+      return kCardExitFailed;
+    }
+    const auto& [inputs, outputs] = *devices;
     if (options_.port) {
       const auto input = FindDevice(inputs, *options_.port);
       const auto output = FindDevice(outputs, *options_.port);
@@ -223,6 +228,7 @@ class Session {
     failure_ = result;
     const char* reason = received > kMostFolderEntries ? "the card went on past the most entries a folder holds"
                          : result == TxTimeout         ? "the card stopped answering"
+                         : engine_.DeviceGone()        ? "the MIDI device was disconnected"
                                                        : "a request could not be sent to the instrument";
     const std::uint32_t entries = std::min(received, kMostFolderEntries);
     io_.err << "vantrel-cli: the listing of " << ShownName(model_.GetNodePath(folder)) << " broke off after "
@@ -240,11 +246,6 @@ class Session {
   TxResult Failure() const { return failure_; }
 
  private:
-  static std::pair<std::vector<std::string>, std::vector<std::string>> DeviceNames() {
-    MidiDevices devices = ListMidiDevices();
-    return {std::move(devices.inputs), std::move(devices.outputs)};
-  }
-
   CardToolIo& io_;
   const Options& options_;
   TransactionEngine engine_;
@@ -264,6 +265,7 @@ class Session {
 // The exit status for a path that was not found: the card may simply have stopped answering.
 int NotFound(Session& session, std::string_view path) {
   if (session.Interrupted()) return kCardExitFailed;  // the listing was cut short, not empty
+  if (session.Engine().DeviceGone()) return kCardExitNoAnswer;  // nothing could be looked for
   session.Messages().ShowMessage(kMessageCannotFind, path);
   return ExitOf(session.Failure());
 }
@@ -329,11 +331,11 @@ void PrintEntry(const CCardFolderTree& model, NameTreeNode* node, std::ostream& 
 }
 
 int Devices(CardToolIo& io) {
-  const auto [inputs, outputs] = io.listDevices ? io.listDevices()
-                                                : [] {
-                                                    MidiDevices d = ListMidiDevices();
-                                                    return std::pair{d.inputs, d.outputs};
-                                                  }();
+  const std::optional<MidiDevices> devices = io.listDevices ? io.listDevices() : std::nullopt;
+  if (!devices) {
+    io.err << kDevicesUnreadable;
+    return kCardExitFailed;
+  }
   auto print = [&](const char* title, const std::vector<std::string>& names, int stored) {
     io.out << title << '\n';
     if (names.empty()) io.out << "  (none)\n";
@@ -341,8 +343,8 @@ int Devices(CardToolIo& io) {
       io.out << (static_cast<int>(i) == stored ? "* " : "  ") << i << "  " << ShownName(names[i]) << '\n';
     }
   };
-  print("Input devices:", inputs, io.settings.inId);
-  print("Output devices:", outputs, io.settings.outId);
+  print("Input devices:", devices->inputs, io.settings.inId);
+  print("Output devices:", devices->outputs, io.settings.outId);
   return kCardExitOk;
 }
 
@@ -484,7 +486,8 @@ int Mkdir(Session& session, const Options& options) {
   }
   if (session.Interrupted()) return kCardExitFailed;
   if (session.Operations().CreateFolder(parent, name) == nullptr) {
-    session.Messages().ShowMessage(kMessageCardFull, name);
+    // Not for want of room when the interface went away; that is said on the way out.
+    if (!session.Engine().DeviceGone()) session.Messages().ShowMessage(kMessageCardFull, name);
     return kCardExitFailed;
   }
   return kCardExitOk;
@@ -610,9 +613,10 @@ std::vector<std::string_view> CommandFirst(std::span<const std::string_view> arg
 }
 
 int RunCardCommandOnTerminal(std::string_view name, std::span<const std::string_view> arguments,
-                             UserInterface& terminal, std::function<bool()> interrupted, int interruptFd) {
+                             UserInterface& terminal, std::function<bool()> interrupted, int interruptFd,
+                             DeviceReader readDevices) {
   CPortBinding binding;
-  if (name != "devices" && !binding.Bind()) {
+  if (!binding.Bind()) {
     terminal.messages.ShowMessage(kMessagePortLibraryMissing, "vantrel-cli");
     return kCardExitFailed;
   }
@@ -621,7 +625,7 @@ int RunCardCommandOnTerminal(std::string_view name, std::span<const std::string_
       platform::IsTerminal(platform::kStandardInput) && platform::IsTerminal(platform::kStandardError);
   CardToolIo io{binding, clock, terminal, std::cout, std::cerr, interactive ? &std::cin : nullptr,
                 platform::IsTerminal(platform::kStandardError), std::move(interrupted), LoadSettings(IniFilePath(), UserStorePath()),
-                {}, interruptFd, interactive ? platform::kStandardInput : -1};
+                [&] { return readDevices(binding); }, interruptFd, interactive ? platform::kStandardInput : -1};
   const int status = RunCardCommand(name, arguments, io);
   std::cout.flush();
   binding.Release();
@@ -658,6 +662,12 @@ int RunCardCommand(std::string_view name, std::span<const std::string_view> argu
 
   Session session(io, *options);
   const int status = RunOnCard(name, *options, session, io);
+  if (status != kCardExitOk && session.Engine().DeviceGone()) {
+    // Whatever step it was, it ended because the interface went away; say so once, as the
+    // program does, and exit as when the instrument stopped answering.
+    if (!session.Messages().WasShown(kMessageDeviceGone)) session.Messages().ShowMessage(kMessageDeviceGone);
+    return kCardExitNoAnswer;
+  }
   if (!session.Interrupted()) return status;
   // Ctrl-C: whatever the command was at, it stopped there. A transfer has said so itself.
   const std::vector<int> shown = session.Messages().Shown();

@@ -9,11 +9,13 @@
 
 #include <functional>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "cli/card/DeviceList.h"
 #include "protocol/Clock.h"
 #include "protocol/PortBinding.h"
 #include "shell/Settings.h"
@@ -24,7 +26,8 @@ namespace vantrel::cli {
 inline constexpr int kCardExitOk = 0;
 inline constexpr int kCardExitFailed = 1;  // refused, cancelled or failed; the reason was printed
 inline constexpr int kCardExitUsage = 2;
-inline constexpr int kCardExitNoAnswer = 3;  // no instrument answered, or it stopped answering
+// No instrument answered, it stopped answering, or the MIDI device was disconnected.
+inline constexpr int kCardExitNoAnswer = 3;
 
 // What a card command works with; the tool's main fills it from the bound port library, the
 // system clock and the terminal, the tests from an instrument in the test.
@@ -43,8 +46,9 @@ struct CardToolIo {
   std::function<bool()> interrupted;
   // The INI file and the per-user store as read at start.
   AppSettings settings;
-  // The devices for --port and `devices`; the system's by default.
-  std::function<std::pair<std::vector<std::string>, std::vector<std::string>>()> listDevices;
+  // The port library's devices, for `devices`, --port and the check of the chosen numbers;
+  // nullopt (or no function) when they cannot be read.
+  std::function<std::optional<MidiDevices>()> listDevices;
   // Readable once the user pressed Ctrl-C, or -1: whatever the command then waits for ends at
   // once, the connection is closed and the status is 1.
   int interruptFd = -1;
@@ -89,12 +93,17 @@ bool IsCardCommand(std::string_view name);
 // Arguments without leading options are returned as they are.
 std::vector<std::string_view> CommandFirst(std::span<const std::string_view> arguments);
 
+// Reads the devices of the bound library.
+using DeviceReader = std::function<std::optional<MidiDevices>(PortLibrary&)>;
+
 // Runs a card command for the terminal: binds libPortlink.so beside the executable (message 32
 // when it cannot), reads the INI file and the per-user store, and asks the overwrite question
 // on the terminal when standard input and standard error are one. `interrupted` is the Ctrl-C
-// flag, and `interruptFd` becomes readable at the same moment (see CardToolIo).
+// flag, and `interruptFd` becomes readable at the same moment (see CardToolIo); `readDevices`
+// gives the library's list of devices.
 int RunCardCommandOnTerminal(std::string_view name, std::span<const std::string_view> arguments,
-                             UserInterface& terminal, std::function<bool()> interrupted, int interruptFd = -1);
+                             UserInterface& terminal, std::function<bool()> interrupted, int interruptFd,
+                             DeviceReader readDevices);
 
 // Runs card command `name` with its arguments (options included); returns the exit status.
 int RunCardCommand(std::string_view name, std::span<const std::string_view> arguments, CardToolIo& io);

@@ -1,9 +1,8 @@
 #pragma once
-// The MIDI devices as the port library numbers them, for the tool's `devices` command and its
-// --port option: the system's sequencer ports that can be read from (inputs) or written to
-// (outputs), then the virtual devices of the device folder in byte order of their names. The
-// port library offers no call that lists them, so the tool reads the same sources in the same
-// order. Any thread; reads the system afresh on every call.
+// The MIDI devices as the port library numbers them, for the tool's `devices` command, its
+// --port option and the check of the numbers it is about to open. The tool never lists the
+// system's devices itself: the list comes from the loaded library (see cli/ports), so that a
+// number shown is the number the library opens.
 
 #include <optional>
 #include <string>
@@ -17,9 +16,11 @@ struct MidiDevices {
   std::vector<std::string> outputs;
 };
 
-MidiDevices ListMidiDevices();
-
 // The number of the first device whose product name is `name`, or nullopt.
 std::optional<int> FindDevice(const std::vector<std::string>& devices, std::string_view name);
+
+// Said when the library's list could not be read.
+inline constexpr std::string_view kDevicesUnreadable =
+    "vantrel-cli: the port library did not show its list of MIDI devices\n";
 
 }  // namespace vantrel::cli

@@ -302,17 +302,17 @@ class SelfTest {
   Loopback loopback_;
 };
 
-std::pair<std::vector<std::string>, std::vector<std::string>> SystemDevices() {
-  MidiDevices devices = ListMidiDevices();
-  return {std::move(devices.inputs), std::move(devices.outputs)};
-}
-
 }  // namespace
 
 int RunSelfTest(std::span<const std::string_view> arguments, SelfTestIo& io) {
   const std::optional<Choice> choice = ParseArguments(arguments, io.err);
   if (!choice) return 2;
-  const auto [inputs, outputs] = io.listDevices ? io.listDevices() : SystemDevices();
+  const std::optional<MidiDevices> devices = io.listDevices ? io.listDevices() : std::nullopt;
+  if (!devices) {
+    io.err << kDevicesUnreadable;
+    return 1;
+  }
+  const auto& [inputs, outputs] = *devices;
   std::uint32_t in = choice->in.value_or(static_cast<std::uint32_t>(io.settings.inId));
   std::uint32_t out = choice->out.value_or(static_cast<std::uint32_t>(io.settings.outId));
   if (choice->port) {

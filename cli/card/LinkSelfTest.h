@@ -9,6 +9,7 @@
 // come back to it through a static pointer, as the transaction engine does.
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/card/DeviceList.h"
 #include "protocol/PortBinding.h"
 #include "shell/Settings.h"
 
@@ -32,8 +34,9 @@ struct SelfTestIo {
   std::ostream& err;
   // The per-user store as read at start (the stored devices).
   AppSettings settings;
-  // The devices for --port and the device check; the system's by default.
-  std::function<std::pair<std::vector<std::string>, std::vector<std::string>>()> listDevices;
+  // The port library's devices, for --port, the device check and the title; nullopt (or no
+  // function) when they cannot be read.
+  std::function<std::optional<MidiDevices>()> listDevices;
   // Blocks in the stream (251 bytes each); 40 take about 3.2 s on a cable.
   std::size_t streamBlocks = 40;
 };

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "cli/card/CardTool.h"
+#include "cli/ports/LibraryDevices.h"
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
 #include "tests/support/KeepQtLoaded.h"
@@ -86,7 +87,7 @@ class CardToolIntegrationTest : public ::testing::Test {
   std::ostringstream out;
   std::ostringstream err;
   std::istringstream answers;
-  CardToolIo io{binding, clock, ui, out, err, nullptr, false, {}, {}, {}};
+  CardToolIo io{binding, clock, ui, out, err, nullptr, false, {}, {}, [this] { return ReadLibraryDevices(binding); }};
 };
 
 TEST_F(CardToolIntegrationTest, EveryCardCommandAgainstTheStandIn) {

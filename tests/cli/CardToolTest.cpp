@@ -29,9 +29,7 @@ class CardToolTest : public ::testing::Test {
     card.AddFolder("0:\\SONGS");
     card.AddFile("0:\\SONGS\\B.MID", b);
     card.AddFolder("0:\\EMPTY");
-    io.listDevices = [] {
-      return std::pair{std::vector<std::string>{"Keyboard", "Stand-in"}, std::vector<std::string>{"Stand-in"}};
-    };
+    io.listDevices = [] { return MidiDevices{{"Keyboard", "Stand-in"}, {"Stand-in"}}; };
   }
 
   int Run(std::vector<std::string> words) {
@@ -82,7 +80,7 @@ TEST_F(CardToolTest, ConnectsToTheChosenDevicesAndClosesAgain) {
 
   io.listDevices = [] {
     const std::vector<std::string> five{"A", "B", "C", "D", "Stand-in"};
-    return std::pair{five, five};
+    return MidiDevices{five, five};
   };
   EXPECT_EQ(Run({"free", "--in=3", "--out", "4"}), kCardExitOk);
   EXPECT_EQ(card.Port().GetDeviceId(PORTLINK_KIND_INPUT), 3u);
@@ -93,6 +91,16 @@ TEST_F(CardToolTest, DevicesMarksTheStoredOnes) {
   io.settings.inId = 1;
   EXPECT_EQ(Run({"devices"}), kCardExitOk);
   EXPECT_EQ(out.str(), "Input devices:\n  0  Keyboard\n* 1  Stand-in\nOutput devices:\n* 0  Stand-in\n");
+}
+
+// Without the library's list no number can be trusted: nothing is opened by a guess.
+TEST_F(CardToolTest, AnUnreadableDeviceListOpensNothing) {
+  io.listDevices = [] { return std::nullopt; };
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"devices"}, std::vector<std::string>{"free"}}) {
+    EXPECT_EQ(Run(words), kCardExitFailed) << words.front();
+    EXPECT_EQ(err.str(), kDevicesUnreadable) << words.front();
+  }
+  EXPECT_TRUE(card.Port().Calls().empty());
 }
 
 class CardToolUsageTest : public CardToolTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
@@ -138,7 +146,7 @@ class CardToolMissingDeviceTest : public CardToolTest, public ::testing::WithPar
 
 TEST_P(CardToolMissingDeviceTest, NamesTheMissingDeviceAndPointsToDevices) {
   const MissingDeviceCase& c = GetParam();
-  io.listDevices = [&] { return std::pair{c.inputs, c.outputs}; };
+  io.listDevices = [&] { return MidiDevices{c.inputs, c.outputs}; };
   io.settings.inId = c.storedIn;
   EXPECT_EQ(Run(c.words), kCardExitFailed);
   EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
@@ -473,6 +481,39 @@ TEST_F(CardToolTest, AnLsOfAFileWhoseFolderListingCouldNotBeSentToTheEndFails) {
   };
   EXPECT_EQ(Run({"ls", "0:\\SONGS\\B.MID"}), kCardExitFailed);
   EXPECT_NE(err.str().find("broke off"), std::string::npos) << err.str();
+}
+
+// The interface unplugged during the data blocks of a get: the tool ends at once, says the
+// device was disconnected, exits as when the instrument stops answering, and writes no file.
+TEST_F(CardToolTest, AnUnplugDuringAGetEndsItAtOnceWithStatusThreeAndNoFile) {
+  std::uint64_t unpluggedAt = 0;
+  card.afterAnswer = [&](const std::string& request) {
+    if (request != "HsReady") return;
+    clock.After(2, [&] {
+      unpluggedAt = clock.Passed();
+      card.Port().Unplug();
+    });
+  };
+  EXPECT_EQ(Run({"get", "0:\\SONGS\\B.MID", folder.Path().string()}), kCardExitNoAnswer);
+  ASSERT_NE(unpluggedAt, 0u);
+  EXPECT_LT(clock.Passed() - unpluggedAt, 1000u);
+  EXPECT_EQ(scripted.MessageNumbers(), (std::vector<int>{kMessageDeviceGone}));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+// A send the library refuses because the device is gone, before any wait: the same.
+TEST_F(CardToolTest, AnInterfaceGoneBeforeARequestEndsWithStatusThree) {
+  std::uint64_t goneAt = 0;
+  card.afterAnswer = [&](const std::string& request) {
+    if (request != "ModeQuery") return;
+    goneAt = clock.Passed();
+    card.Port().deviceGone = true;
+  };
+  EXPECT_EQ(Run({"mkdir", "0:\\NEW"}), kCardExitNoAnswer);
+  ASSERT_NE(goneAt, 0u);
+  EXPECT_LT(clock.Passed() - goneAt, 1000u);
+  EXPECT_EQ(scripted.MessageNumbers(), (std::vector<int>{kMessageDeviceGone}));
+  EXPECT_EQ(MessageText(kMessageDeviceGone), "The MIDI device was disconnected.\nReconnect it and try again.");
 }
 
 TEST_F(CardToolTest, BackupRefusesASymbolicLinkInPlaceOfAFolder) {

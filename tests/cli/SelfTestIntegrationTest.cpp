@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "cli/card/LinkSelfTest.h"
+#include "cli/ports/LibraryDevices.h"
 #include "tests/support/KeepQtLoaded.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -128,7 +129,7 @@ class SelfTestIntegrationTest : public ::testing::Test {
   CPortBinding binding;
   std::ostringstream out;
   std::ostringstream err;
-  SelfTestIo io{binding, out, err, {}, {}, 40};
+  SelfTestIo io{binding, out, err, {}, [this] { return ReadLibraryDevices(binding); }, 40};
 };
 
 TEST_F(SelfTestIntegrationTest, ALoopThatKeepsEveryBytePasses) {

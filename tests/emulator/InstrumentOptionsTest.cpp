@@ -13,7 +13,8 @@ TEST(InstrumentOptions, ReadsEveryOption) {
   std::string error;
   const auto options = Parse({"--card", "/tmp/card", "--name=Test Keys", "--device", "3",
                               "--capacity", "512K", "--write-protect", "--baud", "31250", "--log",
-                              "/tmp/log", "--fault", "resend", "--fault=not-ready", "--list-paths"},
+                              "/tmp/log", "--fault", "resend", "--fault=not-ready", "--list-paths",
+                              "--raw-midi", "/dev/snd/midiC0D1"},
                              error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->card, "/tmp/card");
@@ -26,6 +27,7 @@ TEST(InstrumentOptions, ReadsEveryOption) {
   ASSERT_EQ(options->faults.size(), 2u);
   EXPECT_EQ(options->faults[1].action, FaultAction::NotReady);
   EXPECT_TRUE(options->listPaths);
+  EXPECT_EQ(options->rawMidi, "/dev/snd/midiC0D1");
 
   const auto defaults = Parse({"--card", "c"}, error);
   ASSERT_TRUE(defaults);
@@ -34,6 +36,7 @@ TEST(InstrumentOptions, ReadsEveryOption) {
   EXPECT_EQ(defaults->capacity, 8u * 1024 * 1024);
   EXPECT_EQ(defaults->baud, 0u);
   EXPECT_FALSE(defaults->writeProtect);
+  EXPECT_EQ(defaults->rawMidi, "");
 }
 
 TEST(InstrumentOptions, BadOptionsAreNamed) {

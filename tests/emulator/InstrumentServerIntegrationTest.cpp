@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <chrono>
 #include <thread>
@@ -346,6 +349,42 @@ TEST(InstrumentProgramIntegration, ServesLogsAndRemovesItsSocketWhenTerminated) 
   const std::string text(logged.begin(), logged.end());
   EXPECT_NE(text.find(" in  F0 43 50 00 00 00 01 F7\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" out F0 43 50 00 00 00 02 01 00 F7\n"), std::string::npos) << text;
+}
+
+// On a raw MIDI device file the stand-in serves as on a virtual device; here the file is the far
+// side of a pseudo-terminal in raw mode, and the test holds the near side.
+TEST(InstrumentProgramIntegration, ServesOnARawMidiDeviceFile) {
+  testing::TempFolder devices;
+  testing::TempFolder card;
+  UniqueFd near(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  ASSERT_TRUE(near.Valid());
+  ASSERT_EQ(::grantpt(near.Get()), 0);
+  ASSERT_EQ(::unlockpt(near.Get()), 0);
+  const std::string far = ::ptsname(near.Get());
+  UniqueFd terminal(::open(far.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  ASSERT_TRUE(terminal.Valid());
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(terminal.Get(), &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(terminal.Get(), TCSANOW, &raw), 0);
+
+  Program instrument({"--card", card.Path().string(), "--raw-midi", far}, devices.Path().string());
+  ASSERT_TRUE(instrument.WaitForOutput("serving"));
+  const Bytes request = protocol::BuildProbeRequest(0);
+  ASSERT_EQ(::write(near.Get(), request.data(), request.size()), static_cast<ssize_t>(request.size()));
+  Bytes reply;
+  const Steady::time_point deadline = Steady::now() + kDeadline;
+  while ((reply.empty() || reply.back() != 0xF7) && Steady::now() < deadline) {
+    pollfd fd{near.Get(), POLLIN, 0};
+    if (::poll(&fd, 1, MillisecondsLeft(deadline)) <= 0) break;
+    std::array<std::uint8_t, 64> buffer{};
+    const ssize_t got = ::read(near.Get(), buffer.data(), buffer.size());
+    if (got <= 0) break;
+    reply.insert(reply.end(), buffer.begin(), buffer.begin() + got);
+  }
+  EXPECT_TRUE(Is(MessageKind::ProbeReply, reply)) << reply.size();
+  instrument.Signal(SIGTERM);
+  EXPECT_EQ(ExitCode(instrument.Wait()), 0);
 }
 
 TEST(DemoCardIntegration, WritesACardWithEverythingTheDemoShows) {

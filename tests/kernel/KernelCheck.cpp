@@ -114,6 +114,8 @@ class Received {
   void Add(const std::uint8_t* bytes, std::uint32_t count) {
     {
       std::lock_guard lock(mutex_);
+      // A call without bytes is the library's notice that the device is gone.
+      if (count == 0 && !goneAt_) goneAt_ = Clock::now();
       bytes_.insert(bytes_.end(), bytes, bytes + count);
       last_ = Clock::now();
       ++calls_;
@@ -124,6 +126,13 @@ class Received {
     std::lock_guard lock(mutex_);
     bytes_.clear();
     calls_ = 0;
+    goneAt_.reset();
+  }
+  // When the notice that the device is gone came, once it has, within `limit`.
+  std::optional<Clock::time_point> WaitForGone(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit, [this] { return goneAt_.has_value(); });
+    return goneAt_;
   }
   Bytes Snapshot() {
     std::lock_guard lock(mutex_);
@@ -163,6 +172,7 @@ class Received {
   Bytes bytes_;
   std::size_t calls_ = 0;
   Clock::time_point last_{};
+  std::optional<Clock::time_point> goneAt_;
 };
 
 // The SysEx messages in a byte stream: a message starts at F0 and ends at F7 or where the next
@@ -626,6 +636,7 @@ std::string UnplugAndReplug() {
   }
   std::atomic<bool> unbound{false};
   step = "unbinding the card";
+  const auto unplugging = Clock::now();
   std::thread unplug([&] {
     WriteFile("/sys/bus/platform/drivers/snd_virmidi/unbind", "snd_virmidi.0");
     unbound = true;
@@ -649,6 +660,14 @@ std::string UnplugAndReplug() {
     failure += std::to_string(blocksAfter) + " blocks sent after the unplug were all taken; ";
   } else if (result != kNoDevice) {
     failure += "the refused send gave result " + std::to_string(result) + ", not " + std::to_string(kNoDevice) + "; ";
+  }
+  // The program hears of it from the input port at once, without sending anything.
+  step = "waiting for the input port's notice";
+  if (const auto gone = Received::Instance().WaitForGone(std::chrono::seconds(2))) {
+    std::printf("kernel-info: the input port's notice came %.0f ms after the unplug began\n",
+                1000 * Seconds(*gone - unplugging));
+  } else {
+    failure += "the input port gave no notice that the device is gone; ";
   }
   // The input side has stopped: nothing more arrives, and the ports close at once.
   const std::size_t calls = Received::Instance().Calls();

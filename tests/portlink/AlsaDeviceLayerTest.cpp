@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "LibraryPort.h"
 #include "ManualDeviceClock.h"
 #include "ReceivedChunks.h"
 #include "SysExBytes.h"
@@ -15,10 +18,12 @@
 #include "protocol/Clock.h"
 #include "protocol/PortBinding.h"
 #include "protocol/TransactionEngine.h"
+#include "tests/support/ScriptedInstrument.h"
 
 namespace vantrel::portlink {
 namespace {
 
+using testing::LibraryPort;
 using testing::ManualDeviceClock;
 using testing::ReceivedChunks;
 using testing::SequencerModel;
@@ -193,8 +198,9 @@ TEST_F(AlsaDeviceIntegrationTest, SenderAsFastAsTheSlotsAllowLosesNothing) {
 }
 
 // A device that goes away fails every later send with the no-device result, ends the input side
-// with the piece it was receiving (without its end byte, so it is not taken for whole), and
-// leaves the ports to close cleanly; once the device is back it opens again.
+// with the piece it was receiving (without its end byte, so it is not taken for whole) and then
+// a call without bytes, which tells the program at once, and leaves the ports to close cleanly;
+// once the device is back it opens again.
 TEST_F(AlsaDeviceIntegrationTest, UnpluggedDeviceFailsSendsAndEndsInputUntilItIsBack) {
   OpenStartedInput();
   ASSERT_TRUE(Out().Open(0));
@@ -204,7 +210,7 @@ TEST_F(AlsaDeviceIntegrationTest, UnpluggedDeviceFailsSendsAndEndsInputUntilItIs
   ASSERT_TRUE(model_.WaitUntilInputTaken());
 
   model_.RemoveClient(kDeviceClient);
-  EXPECT_EQ(ReceivedChunks::Instance().WaitFor(1), std::vector<Bytes>{head});
+  EXPECT_EQ(ReceivedChunks::Instance().WaitFor(2), (std::vector<Bytes>{head, Bytes{}}));
   EXPECT_FALSE(Out().Dump(SysEx(10)));
   EXPECT_EQ(Out().GetLastResult(), kMidiNoDevice);
   EXPECT_FALSE(Out().Dump(SysEx(10)));
@@ -222,7 +228,7 @@ TEST_F(AlsaDeviceIntegrationTest, UnpluggedDeviceFailsSendsAndEndsInputUntilItIs
   ASSERT_TRUE(Out().Dump(SysEx(10)));
   EXPECT_TRUE(model_.WaitForCableBytes(device_, 10));
   model_.ReceiveOnCable(device_, SysEx(20));
-  EXPECT_EQ(LastChunk(2), SysEx(20));
+  EXPECT_EQ(LastChunk(3), SysEx(20));
 }
 
 // The kernel empties the input pool when it overflows: what came before the loss and what comes
@@ -254,31 +260,6 @@ TEST_F(AlsaDeviceIntegrationTest, EventTooLargeToReadDoesNotHoldTheReader) {
   EXPECT_FALSE(model_.WaitForStuckReads(100, std::chrono::milliseconds(0)));
 }
 
-// The program's view of the library, straight onto the ports.
-class LibraryPort final : public PortLibrary {
- public:
-  explicit LibraryPort(PortlinkLibrary& library) : library_(library) {}
-  std::uint32_t SetDeviceId(std::int32_t kind, std::uint32_t id) override {
-    return library_.Port(kind).SetDeviceID(id);
-  }
-  std::uint32_t GetDeviceId(std::int32_t kind) override {
-    return library_.Port(kind).GetDeviceID();
-  }
-  bool SelectDevice(const char*, const char*, const char*) override { return true; }
-  bool OpenInput(MidiInCallback callback, std::int32_t id) override {
-    return library_.Input().Open(callback, id);
-  }
-  bool CloseInput() override { return library_.Input().Close(); }
-  bool StartInput() override { return library_.Input().Start(); }
-  bool StopInput() override { return library_.Input().Stop(); }
-  bool OpenOutput(std::int32_t id) override { return library_.Output().Open(id); }
-  bool CloseOutput() override { return library_.Output().Close(); }
-  bool Dump(std::span<const std::uint8_t> bytes) override { return library_.Output().Dump(bytes); }
-
- private:
-  PortlinkLibrary& library_;
-};
-
 // Once the instrument's interface is gone, the next transaction ends as a failed send, which the
 // program reports as a lost instrument, rather than waiting out its time limit for a reply.
 TEST_F(AlsaDeviceIntegrationTest, TransactionAfterTheDeviceIsGoneEndsAsSendFailed) {
@@ -291,6 +272,33 @@ TEST_F(AlsaDeviceIntegrationTest, TransactionAfterTheDeviceIsGoneEndsAsSendFaile
   model_.RemoveClient(kDeviceClient);
   EXPECT_EQ(engine.DeleteFileOnCard("0:\\A.MID"), TxSendFailed);
   EXPECT_EQ(engine.ListFirst("0:"), TxSendFailed);
+}
+
+// Unplugged while the engine waits for the next data block: the input port's notice ends the
+// receive as a lost link, not as the silence that the time limit (on the real clock) would
+// find, and nothing more is offered to the device.
+TEST_F(AlsaDeviceIntegrationTest, UnplugDuringAReceiveEndsItByTheNoticeNotTheTimeLimit) {
+  LibraryPort port(*library_);
+  SystemClock clock;
+  TransactionEngine engine(port, clock);
+  ASSERT_TRUE(port.OpenInput(&TransactionEngine::OnMidiInput, 0));
+  ASSERT_TRUE(port.OpenOutput(0));
+  ASSERT_TRUE(port.StartInput());
+  clock_.SetFreeRunning(true);
+  const Bytes file = vantrel::testing::SampleFile(1000);
+  const std::vector<Bytes> blocks = vantrel::testing::DataBlocksOf(file);
+  std::thread card([&] {
+    // The HsReady that starts the blocks, then two of them, then the interface is gone.
+    ASSERT_TRUE(model_.WaitForCableBytes(device_, 1));
+    model_.ReceiveOnCable(device_, blocks[0]);
+    model_.ReceiveOnCable(device_, blocks[1]);
+    ASSERT_TRUE(model_.WaitUntilInputTaken());
+    model_.RemoveClient(kDeviceClient);
+  });
+  Bytes destination(file.size());
+  EXPECT_EQ(engine.ReceiveFileData(destination), TxSendFailed);
+  card.join();
+  EXPECT_TRUE(engine.DeviceGone());
 }
 
 struct LostOutputCase {

@@ -319,12 +319,17 @@ TEST_F(VirtualDeviceIntegrationTest, SecondOpenerOfADeviceGetsAllocated) {
   EXPECT_TRUE(otherOutput.Open(0)) << "free again once the first program closed it";
 }
 
-TEST_F(VirtualDeviceIntegrationTest, PeerDyingMidMessageHangsNothing) {
+// The program hears of the loss from the input port, after every whole message read before it
+// and without the piece of the one cut off.
+TEST_F(VirtualDeviceIntegrationTest, PeerDyingMidMessageHangsNothingAndIsToldAfterWhatCameBefore) {
   OpenStartedInput();
   ASSERT_TRUE(Out().Open(0));
   const Bytes message = SysEx(300);
-  ASSERT_TRUE(peer_->Write(Bytes(message.begin(), message.begin() + 150)));
+  Bytes written = SysEx(20);
+  written.insert(written.end(), message.begin(), message.begin() + 150);
+  ASSERT_TRUE(peer_->Write(written));
   peer_->CloseConnection();
+  EXPECT_EQ(ReceivedChunks::Instance().WaitFor(2), (std::vector<Bytes>{SysEx(20), Bytes{}}));
 
   // Sends fail once the loss is seen; those queued before it are given back, never stuck.
   bool sent = true;
@@ -337,7 +342,7 @@ TEST_F(VirtualDeviceIntegrationTest, PeerDyingMidMessageHangsNothing) {
   EXPECT_TRUE(In().Stop());
   EXPECT_TRUE(In().Close());
   EXPECT_TRUE(Out().Close());
-  EXPECT_THAT(ReceivedChunks::Instance().Now(), ::testing::IsEmpty());
+  EXPECT_EQ(ReceivedChunks::Instance().Now().size(), 2u);
 }
 
 // A provider that is stopped (suspended, hung) accepts nobody; once its queue of waiting

@@ -274,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"RealTimeBytes", {"realtime:every=5"}, ReceiveCardFile, TxOk},
         FaultCase{"StrayBytes", {"stray:on=FileSizeRequest"}, ReceiveCardFile, TxOk},
         FaultCase{"OverlongMessage", {"overlong:on=FileSizeRequest"}, ReceiveCardFile, TxOk},
-        FaultCase{"Disconnected", {"disconnect:block=2,in=receive"}, ReceiveCardFile, TxTimeout, false}),
+        // The input port says the device went away: the receive ends at once, not by its silence limit.
+        FaultCase{"Disconnected", {"disconnect:block=2,in=receive"}, ReceiveCardFile, TxSendFailed, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineIntegrationTest, InstrumentNotReadyForRemoteModeIsReported) {

@@ -288,6 +288,24 @@ TEST_F(EngineTest, SendingRetriesWhileTheLibraryIsBusyAndGivesUpAfterTwoSeconds)
   EXPECT_EQ(clock.Passed() - before, kSendRetryLimit + 1);
 }
 
+// A device that is gone frees no slot: the refusal is not offered again, and every send and
+// wait after it ends at once until a new connection's probe finds the device back.
+TEST_F(EngineTest, SendRefusedBecauseTheDeviceIsGoneIsNotRetried) {
+  instrument.deviceGone = true;
+  EXPECT_EQ(engine.DeleteFileOnCard("0:\\A"), TxSendFailed);
+  EXPECT_EQ(clock.Passed(), 0u);
+  EXPECT_TRUE(engine.DeviceGone());
+  EXPECT_EQ(engine.ListFirst("0:"), TxSendFailed);
+  EXPECT_EQ(engine.SendAbort(), TxSendFailed);
+  EXPECT_EQ(clock.Passed(), 0u);
+  EXPECT_EQ(instrument.Calls(), std::vector<std::string>{"send refused: no device"});
+
+  instrument.deviceGone = false;
+  ReplyOn("Probe", protocol::BuildProbeReply(0), 10);
+  EXPECT_TRUE(engine.ProbeDevice(0, nullptr));
+  EXPECT_FALSE(engine.DeviceGone());
+}
+
 TEST_F(EngineTest, RequestsCarryTheDeviceNumberFound) {
   engine.SetDeviceNumber(3);
   engine.DeleteCardFolder("0:\\D");
@@ -446,6 +464,20 @@ TEST_F(ReceiveTest, SilenceAfterSomeBlocksTimesOutAfterTwoSecondsAndAborts) {
   const auto& requests = instrument.Requests();
   EXPECT_EQ(requests.back().time - requests[1].time, 2u + 2001u);
   EXPECT_EQ(engine.Progress().currentFileBytes.load(), 420u);
+}
+
+// The input port's notice ends the wait for the next block at once, rather than after the
+// silence limit and two refused sends.
+TEST_F(ReceiveTest, UnplugDuringTheDataBlocksEndsTheReceiveAtOnce) {
+  const Bytes file = SampleFile(5000);
+  Serve(5000, DataBlocksOf(file), std::nullopt);
+  clock.After(10, [&] { instrument.Unplug(); });
+  Bytes destination(5000);
+  const std::uint64_t before = clock.Passed();
+  EXPECT_EQ(Receive(destination), TxSendFailed);
+  EXPECT_TRUE(engine.DeviceGone());
+  EXPECT_LE(clock.Passed() - before, 12u);
+  EXPECT_EQ(instrument.RequestNames(), (std::vector<std::string>{"FileSize", "HsReady"}));
 }
 
 TEST_F(ReceiveTest, CancelStopsTheReceiveAndAborts) {

@@ -178,6 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{kEn, 3, std::nullopt,
                     "Data transfer failed.\nConfirm the current connections (HOST SELECT switch and others)."},
         MessageCase{kJa, 2, std::nullopt, "接続確認中．．．"},
+        MessageCase{kJa, 39, std::nullopt,
+                    "MIDIデバイスの接続が切れました。\nMIDIデバイスを接続し直してから、もう一度実行してください。"},
         // Outside the table: empty, whatever the argument.
         MessageCase{kEn, 0, "X", ""}, MessageCase{kJa, 0, std::nullopt, ""},
         MessageCase{kEn, kMessageCount, "X", ""}, MessageCase{kJa, kMessageCount, std::nullopt, ""},

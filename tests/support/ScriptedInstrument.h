@@ -79,6 +79,14 @@ class ScriptedInstrument final : public PortLibrary {
     if (callback_ != nullptr) callback_(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
   }
 
+  // The interface is unplugged: the input port's notice (a call without bytes) reaches the
+  // program, and every later dump is refused with the no-device result.
+  void Unplug() {
+    deviceGone = true;
+    const std::uint8_t none = 0;
+    if (callback_ != nullptr) callback_(&none, 0);
+  }
+
   const std::vector<Request>& Requests() const { return requests_; }
   std::vector<std::string> RequestNames() const {
     std::vector<std::string> names;
@@ -100,6 +108,8 @@ class ScriptedInstrument final : public PortLibrary {
   // Which ports are on virtual devices rather than cables.
   bool virtualInput = false;
   bool virtualOutput = false;
+  // The interface was unplugged: every dump is refused with the no-device result.
+  bool deviceGone = false;
 
   // PortLibrary
   std::uint32_t SetDeviceId(std::int32_t kind, std::uint32_t id) override {
@@ -108,6 +118,9 @@ class ScriptedInstrument final : public PortLibrary {
   }
   std::uint32_t GetDeviceId(std::int32_t kind) override {
     return kind == PORTLINK_KIND_INPUT ? inputDevice_ : outputDevice_;
+  }
+  std::uint32_t GetLastResult(std::int32_t kind) override {
+    return kind == PORTLINK_KIND_INPUT ? 0 : outputResult_;
   }
   bool SelectDevice(const char*, const char*, const char*) override { return true; }
   bool OpenInput(MidiInCallback callback, std::int32_t) override {
@@ -128,6 +141,11 @@ class ScriptedInstrument final : public PortLibrary {
     return kind == PORTLINK_KIND_INPUT ? virtualInput : virtualOutput;
   }
   bool Dump(std::span<const std::uint8_t> bytes) override {
+    outputResult_ = deviceGone ? kPortResultNoDevice : 0;
+    if (deviceGone) {
+      calls_.push_back("send refused: no device");
+      return false;
+    }
     if (refuseAllDumps) return false;
     if (refuseDumps > 0) {
       --refuseDumps;
@@ -153,6 +171,7 @@ class ScriptedInstrument final : public PortLibrary {
   std::vector<std::string> calls_;
   std::uint32_t inputDevice_ = 0;
   std::uint32_t outputDevice_ = 0;
+  std::uint32_t outputResult_ = 0;
 };
 
 // A card file split into the data blocks an instrument sends for it.

@@ -26,6 +26,7 @@ class StandInPort final : public PortLibrary {
 
   std::uint32_t SetDeviceId(std::int32_t, std::uint32_t) override { return 0; }
   std::uint32_t GetDeviceId(std::int32_t) override { return 0; }
+  std::uint32_t GetLastResult(std::int32_t) override { return 0; }
   bool SelectDevice(const char*, const char*, const char*) override { return true; }
   bool OpenInput(MidiInCallback callback, std::int32_t) override {
     callback_ = callback;

@@ -48,6 +48,7 @@ class RecordingPort final : public PortLibrary {
     return std::exchange(kind == PORTLINK_KIND_INPUT ? in : out, id);
   }
   std::uint32_t GetDeviceId(std::int32_t kind) override { return kind == PORTLINK_KIND_INPUT ? in : out; }
+  std::uint32_t GetLastResult(std::int32_t) override { return 0; }
   bool SelectDevice(const char* title, const char* inputLabel, const char* outputLabel) override {
     calls.push_back(QStringLiteral("select \"%1\" %2 %3")
                         .arg(QString::fromUtf8(title))
@@ -122,6 +123,7 @@ class StartupTest : public QObject {
     ~ForwardingPort() override { port_->calls.push_back(QStringLiteral("released")); }
     std::uint32_t SetDeviceId(std::int32_t k, std::uint32_t id) override { return port_->SetDeviceId(k, id); }
     std::uint32_t GetDeviceId(std::int32_t k) override { return port_->GetDeviceId(k); }
+    std::uint32_t GetLastResult(std::int32_t k) override { return port_->GetLastResult(k); }
     bool SelectDevice(const char* t, const char* i, const char* o) override { return port_->SelectDevice(t, i, o); }
     bool OpenInput(MidiInCallback c, std::int32_t d) override { return port_->OpenInput(c, d); }
     bool CloseInput() override { return port_->CloseInput(); }

@@ -32,6 +32,7 @@ class NoPorts final : public PortLibrary {
  public:
   std::uint32_t SetDeviceId(std::int32_t, std::uint32_t) override { return 0; }
   std::uint32_t GetDeviceId(std::int32_t) override { return 0; }
+  std::uint32_t GetLastResult(std::int32_t) override { return 0; }
   bool SelectDevice(const char*, const char*, const char*) override { return false; }
   bool OpenInput(MidiInCallback, std::int32_t) override { return false; }
   bool CloseInput() override { return true; }
