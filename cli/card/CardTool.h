@@ -93,9 +93,6 @@ bool IsCardCommand(std::string_view name);
 // Arguments without leading options are returned as they are.
 std::vector<std::string_view> CommandFirst(std::span<const std::string_view> arguments);
 
-// Reads the devices of the bound library.
-using DeviceReader = std::function<std::optional<MidiDevices>(PortLibrary&)>;
-
 // Runs a card command for the terminal: binds libPortlink.so beside the executable (message 32
 // when it cannot), reads the INI file and the per-user store, and asks the overwrite question
 // on the terminal when standard input and standard error are one. `interrupted` is the Ctrl-C

@@ -4,10 +4,13 @@
 // system's devices itself: the list comes from the loaded library (see cli/ports), so that a
 // number shown is the number the library opens.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "protocol/PortBinding.h"
 
 namespace vantrel::cli {
 
@@ -15,6 +18,9 @@ struct MidiDevices {
   std::vector<std::string> inputs;
   std::vector<std::string> outputs;
 };
+
+// Reads the devices of the bound library; nullopt when its list could not be read.
+using DeviceReader = std::function<std::optional<MidiDevices>(PortLibrary&)>;
 
 // The number of the first device whose product name is `name`, or nullopt.
 std::optional<int> FindDevice(const std::vector<std::string>& devices, std::string_view name);

@@ -132,10 +132,8 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> arguments,
 // when there is no such device.
 std::optional<int> ChooseDevice(const Options& options, SysExToolIo& io, std::int32_t kind) {
   const bool input = kind == PORTLINK_KIND_INPUT;
-  auto [inputs, outputs] = io.listDevices ? io.listDevices() : [] {
-    MidiDevices devices = ListMidiDevices();
-    return std::pair{std::move(devices.inputs), std::move(devices.outputs)};
-  }();
+  auto [inputs, outputs] = io.listDevices ? io.listDevices()
+                                          : std::pair<std::vector<std::string>, std::vector<std::string>>{};
   std::uint32_t number = static_cast<std::uint32_t>(input ? io.settings.inId : io.settings.outId);
   const std::optional<std::uint32_t> given = input ? options.in : options.out;
   if (options.port) {
@@ -476,14 +474,23 @@ int RunSysExCommand(std::span<const std::string_view> arguments, SysExToolIo& io
   return options->operands.front() == "send" ? Send(*options, io) : Receive(*options, io);
 }
 
-int RunSysExCommandOnTerminal(std::span<const std::string_view> arguments, int interruptFd) {
+int RunSysExCommandOnTerminal(std::span<const std::string_view> arguments, int interruptFd,
+                              const DeviceReader& readDevices) {
   CPortBinding binding;
   if (!binding.Bind()) {
     std::cerr << MessageText(kMessagePortLibraryMissing, "vantrel-cli") << '\n';
     return kFailed;
   }
   SystemClock clock;
-  SysExToolIo io{binding, clock, std::cout, std::cerr, LoadSettings(IniFilePath(), UserStorePath()), {}, interruptFd};
+  // The devices as the loaded library numbers them, read only when the command needs them.
+  const auto listDevices = [&] {
+    std::optional<MidiDevices> devices = readDevices(binding);
+    if (!devices) std::cerr << kDevicesUnreadable;
+    MidiDevices listed = devices.value_or(MidiDevices{});
+    return std::pair{std::move(listed.inputs), std::move(listed.outputs)};
+  };
+  SysExToolIo io{binding, clock, std::cout, std::cerr, LoadSettings(IniFilePath(), UserStorePath()), listDevices,
+                 interruptFd};
   const int status = RunSysExCommand(arguments, io);
   std::cout.flush();
   binding.Release();

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/card/DeviceList.h"
 #include "protocol/Clock.h"
 #include "protocol/PortBinding.h"
 #include "shell/Settings.h"
@@ -62,6 +63,7 @@ struct SysExToolIo {
 int RunSysExCommand(std::span<const std::string_view> arguments, SysExToolIo& io);
 
 // The same for the terminal: binds libPortlink.so beside the executable and reads the settings.
-int RunSysExCommandOnTerminal(std::span<const std::string_view> arguments, int interruptFd);
+int RunSysExCommandOnTerminal(std::span<const std::string_view> arguments, int interruptFd,
+                              const DeviceReader& readDevices);
 
 }  // namespace vantrel::cli

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cli/card/SysExTool.h"
+#include "cli/ports/LibraryDevices.h"
 #include "tests/portlink/TestPeer.h"
 #include "tests/support/KeepQtLoaded.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -66,7 +67,10 @@ class SysExToolIntegrationTest : public ::testing::Test {
   SystemClock clock;
   std::ostringstream out;
   std::ostringstream err;
-  SysExToolIo io{binding, clock, out, err, {}, {}};
+  SysExToolIo io{binding, clock, out, err, {}, [this] {
+                   MidiDevices devices = ReadLibraryDevices(binding).value_or(MidiDevices{});
+                   return std::pair{std::move(devices.inputs), std::move(devices.outputs)};
+                 }};
 };
 
 TEST_F(SysExToolIntegrationTest, SendsEveryMessageOfEveryFileInOrder) {

@@ -24,6 +24,7 @@ class RecordingPort final : public PortLibrary {
   explicit RecordingPort(FakeClock& clock) : clock_(clock) {}
   std::uint32_t SetDeviceId(std::int32_t, std::uint32_t id) override { return id; }
   std::uint32_t GetDeviceId(std::int32_t) override { return 0; }
+  std::uint32_t GetLastResult(std::int32_t) override { return 0; }
   bool SelectDevice(const char*, const char*, const char*) override { return false; }
   bool OpenInput(MidiInCallback callback, std::int32_t) override {
     callback_ = callback;
