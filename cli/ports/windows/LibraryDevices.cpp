@@ -1,13 +1,12 @@
-// The devices on Windows, as the port library numbers them there: the system's MIDI devices in
-// the system's order (the library serves no virtual devices on Windows).
+// The devices on Windows, as the port library numbers them there: the library's winmm layer
+// opens the system's MIDI devices by the system's own numbers and serves no virtual devices, so
+// the system's list in its order is the library's list.
 
-#include "cli/card/DeviceList.h"
+#include "cli/ports/LibraryDevices.h"
 
 // windows.h before the multimedia header, which builds on it.
 #include <windows.h>
 #include <mmsystem.h>
-
-#include <algorithm>
 
 namespace vantrel::cli {
 
@@ -23,7 +22,7 @@ std::string Utf8(const wchar_t* wide) {
 
 }  // namespace
 
-MidiDevices ListMidiDevices() {
+std::optional<MidiDevices> ReadLibraryDevices(PortLibrary& /*port*/) {
   MidiDevices devices;
   for (UINT id = 0, count = ::midiInGetNumDevs(); id < count; ++id) {
     MIDIINCAPSW caps{};
@@ -36,12 +35,6 @@ MidiDevices ListMidiDevices() {
                                                                                               : std::string());
   }
   return devices;
-}
-
-std::optional<int> FindDevice(const std::vector<std::string>& devices, std::string_view name) {
-  const auto it = std::find(devices.begin(), devices.end(), name);
-  if (it == devices.end()) return std::nullopt;
-  return static_cast<int>(it - devices.begin());
 }
 
 }  // namespace vantrel::cli
