@@ -8,16 +8,10 @@
 #include <map>
 #include <mutex>
 
+#include "platform/windows/Wide.h"
+
 namespace vantrel::portlink {
 namespace {
-
-std::string Utf8(const wchar_t* wide) {
-  const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 1) return {};
-  std::string text(static_cast<std::size_t>(length - 1), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
-  return text;
-}
 
 // The system's header for each of the port's headers, made at its preparation and kept while
 // the device is open, so the system's pointer stays valid while it holds the buffer.
@@ -231,12 +225,12 @@ MidiResult WinmmDeviceLayer::ProductName(PortKind kind, std::uint32_t id, std::s
   if (kind == PortKind::Input) {
     MIDIINCAPSW caps{};
     const MidiResult result = ::midiInGetDevCapsW(id, &caps, sizeof caps);
-    if (result == kMidiNoError) name = Utf8(caps.szPname);
+    if (result == kMidiNoError) name = platform::windows::Utf8(caps.szPname);
     return result;
   }
   MIDIOUTCAPSW caps{};
   const MidiResult result = ::midiOutGetDevCapsW(id, &caps, sizeof caps);
-  if (result == kMidiNoError) name = Utf8(caps.szPname);
+  if (result == kMidiNoError) name = platform::windows::Utf8(caps.szPname);
   return result;
 }
 
