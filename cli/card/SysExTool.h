@@ -51,7 +51,7 @@ struct SysExToolIo {
   std::ostream& err;
   // The per-user store as read at start: the stored devices and the pacing.
   AppSettings settings;
-  // The devices for --port and the device check; the system's by default.
+  // The devices for --port and the device check, as the loaded library numbers them.
   std::function<std::pair<std::vector<std::string>, std::vector<std::string>>()> listDevices;
   // Readable once the user pressed Ctrl-C, or -1: sending stops before the next message,
   // receiving ends and writes what has come whole.

@@ -118,7 +118,7 @@ TEST_F(SysExToolTest, CtrlCEndsReceivingAndWritesWhatCameWhole) {
     ASSERT_EQ(::write(interrupt[1], &byte, 1), 1);
   };
   SystemClock realTime;
-  SysExToolIo interrupted{port, realTime, out, err, {}, io.listDevices, interrupt[0]};
+  SysExToolIo interrupted{port, realTime, out, err, io.settings, io.listDevices, interrupt[0]};
   const fs::path target = folder.Path() / "cut.syx";
   const std::string path = target.string();
   const std::vector<std::string_view> arguments{"receive", path, "--idle", "600"};
