@@ -81,15 +81,15 @@ class BackupRunIntegrationTest : public QObject {
         << QStringLiteral(
                "The card has been backed up to \"%1\" (3 folders, 3 files).\n\nThese were not received:\n"
                "0:\\SONGS\\NO:GOOD.MID: the name holds a character no computer file name may have (a control "
-               "character, /, \\ or :)\n"
+               "character, a slash, a backslash or a colon)\n"
                "0:\\SONGS\\TAB\\x09X.MID: the name holds a character no computer file name may have (a control "
-               "character, /, \\ or :)");
+               "character, a slash, a backslash or a colon)");
     QTest::newRow("Japanese")
         << kLanguageJapanese
         << QStringLiteral(
                "カードを\"%1\"にバックアップしました（フォルダ3個、ファイル3個）。\n\n次のものは受信しませんでした：\n"
-               "0:\\SONGS\\NO:GOOD.MID: コンピュータのファイル名に使えない文字（制御文字、/、\\、:）が含まれています\n"
-               "0:\\SONGS\\TAB\\x09X.MID: コンピュータのファイル名に使えない文字（制御文字、/、\\、:）が含まれています");
+               "0:\\SONGS\\NO:GOOD.MID: コンピュータのファイル名に使えない文字（制御文字、スラッシュ、バックスラッシュ、コロン）が含まれています\n"
+               "0:\\SONGS\\TAB\\x09X.MID: コンピュータのファイル名に使えない文字（制御文字、スラッシュ、バックスラッシュ、コロン）が含まれています");
   }
 
   void namesTheComputerCannotTakeAreReportedAsSkipped() {
