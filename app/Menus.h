@@ -16,6 +16,7 @@ enum CommandId : int {
   kCommandSmfConvert = 32774,
   kCommandMidiPortSetup = 32775,
   kCommandManual = 32778,
+  kCommandBackUpCard = 32780,  // the whole card into a computer folder
   kCommandAbout = 57664,
   kCommandExit = 57665,
 };

@@ -69,9 +69,27 @@ inline constexpr int kStringNotAccessible = 1051;    // "%s is not accessible. .
 inline constexpr int kStringAlreadyRunning = 1052;   // "Already used for another file." (in Japanese: already running)
 inline constexpr int kStringPathMissing = 1053;      // "%s\nThe path does not exist. ..."
 inline constexpr int kStringCannotCreate = 1054;     // "Failed to create "%s"."
+// The card's backup: the folder question's title, the summary and why an entry was not received.
+inline constexpr int kStringBackUpCardTitle = 1055;  // "Back Up Card"
+inline constexpr int kStringBackupDone = 1056;       // "The card has been backed up to "%s" ..."
+inline constexpr int kStringBackupCancelled = 1057;  // "The backup has been canceled. ..."
+inline constexpr int kStringBackupSkipped = 1058;    // "These were not received:"
+inline constexpr int kStringSkipListing = 1059;      // the card did not list it completely
+inline constexpr int kStringSkipFolderNotMade = 1060;
+inline constexpr int kStringSkipNameTaken = 1061;
+inline constexpr int kStringSkipNotAComputerName = 1062;
+inline constexpr int kStringSkipListedTwice = 1063;
+inline constexpr int kStringSkipPathTooLong = 1064;
+inline constexpr int kStringSkipRepeatedFolder = 1065;
+inline constexpr int kStringSkipLinkInTheWay = 1066;
+inline constexpr int kStringSkipCardStopped = 1067;
+inline constexpr int kStringSkipCardRefused = 1068;
+inline constexpr int kStringSkipRequestNotSent = 1069;
+inline constexpr int kStringSkipNotWritten = 1070;
+inline constexpr int kStringSkipOther = 1071;
 
 // The first and last base id.
 inline constexpr int kFirstBaseString = kStringProgramName;
-inline constexpr int kLastBaseString = kStringCannotCreate;
+inline constexpr int kLastBaseString = kStringSkipOther;
 
 }  // namespace vantrel

@@ -197,9 +197,12 @@ class Backup {
     }
   }
 
-  // The user stopped everything (Ctrl-C): the walk ends as a cancel, asking the card nothing more.
+  // The user stopped everything (Ctrl-C, or Cancel of the program's backup): the walk ends as a
+  // cancel, asking the card nothing more.
   bool Stopped() {
-    if (context_.engine.Interrupted()) summary_.cancelled = true;
+    if (context_.engine.Interrupted() || (context_.stopRequested && context_.stopRequested())) {
+      summary_.cancelled = true;
+    }
     return summary_.cancelled;
   }
 
@@ -278,9 +281,12 @@ class Restore {
   WalkSummary summary_;
 
  private:
-  // The user stopped everything (Ctrl-C): the walk ends as a cancel, asking the card nothing more.
+  // The user stopped everything (Ctrl-C, or Cancel of the program's backup): the walk ends as a
+  // cancel, asking the card nothing more.
   bool Stopped() {
-    if (context_.engine.Interrupted()) summary_.cancelled = true;
+    if (context_.engine.Interrupted() || (context_.stopRequested && context_.stopRequested())) {
+      summary_.cancelled = true;
+    }
     return summary_.cancelled;
   }
 

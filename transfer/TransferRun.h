@@ -40,6 +40,9 @@ struct TransferContext {
   std::function<std::thread(std::function<void()>)> startThread = [](std::function<void()> body) {
     return std::thread(std::move(body));
   };
+  // Whether the user asked a walk over the card (a backup) to stop before its next step; may be
+  // called from the walk's thread. Empty: only an interrupt stops it.
+  std::function<bool()> stopRequested = {};
 };
 
 enum class TransferOutcome {

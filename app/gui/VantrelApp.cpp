@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QLibraryInfo>
 
 #include "app/Menus.h"
@@ -17,6 +18,7 @@
 #include "shell/MessageNumbers.h"
 #include "shell/StringNumbers.h"
 #include "smf/gui/SmfConvertDialog.h"
+#include "transfer/BackupRun.h"
 #include "transfer/gui/TransmitDialog.h"
 #include "widgets/BitmapDrawing.h"
 #include "widgets/DialogFont.h"
@@ -50,6 +52,11 @@ CVantrelApp::CVantrelApp(AppEnvironment environment, QObject* parent)
     : QObject(parent), env_(std::move(environment)) {
   if (!env_.showText) env_.showText = [this](const QString& text) { ShowTextBox(frame_.get(), text); };
   if (!env_.openUrl) env_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  if (!env_.chooseFolder) {
+    env_.chooseFolder = [](QWidget* owner, const QString& title, const QString& start) {
+      return QFileDialog::getExistingDirectory(owner, title, start);
+    };
+  }
 }
 
 CVantrelApp::~CVantrelApp() { ExitInstance(); }
@@ -140,6 +147,9 @@ void CVantrelApp::OnCommand(int command) {
     case kCommandControl:
       ControlCommand();
       break;
+    case kCommandBackUpCard:
+      BackUpCard();
+      break;
     case kCommandSmfConvert:
       SmfConvert();
       break;
@@ -197,6 +207,22 @@ void CVantrelApp::TransferCommand(int command) {
     settings_.currentFolder = dialog.ComputerFolder();
   }
   CloseConnection(*engine_);
+}
+
+void CVantrelApp::BackUpCard() {
+  if (engine_ == nullptr) return;
+  const QString chosen = env_.chooseFolder(frame_.get(), LoadQString(kStringBackUpCardTitle),
+                                           QString::fromStdString(settings_.currentFolder));
+  if (chosen.isEmpty()) return;
+  const std::string destination = chosen.toStdString();
+  if (!OpenConnection(*engine_, Interface())) return;
+  BackupResult result;
+  {
+    TransferContext context{*engine_, Interface(), settings_.currentFolder};
+    result = RunBackup(context, destination);
+  }
+  CloseConnection(*engine_);
+  if (result.started) env_.showText(ToQString(BackupSummaryText(result.summary, destination)));
 }
 
 void CVantrelApp::LoadToolkitTexts() {

@@ -1,7 +1,7 @@
 #pragma once
 // The program's application object: start-up in its fixed order, the commands that belong to
 // the program rather than a window (MIDI Port Setup, About, Manual, and the connection around
-// the Receive, Transmit and Control windows), and the end. User-interface thread only.
+// the Receive, Transmit and Control windows, and the card's backup), and the end. User-interface thread only.
 //
 // Settings are read once at start-up and written at the end, and only after a start-up that
 // completed: a second copy, or a copy without its port library, writes nothing. The port
@@ -44,6 +44,9 @@ struct AppEnvironment {
   // A box with a text of the shell's own (the manual's problems, the transfer dialog's notes).
   std::function<void(const QString& text)> showText;
   UrlOpener openUrl;  // empty: the desktop's
+  // Asks for a computer folder, starting at `start`; empty when the user cancels. Empty: the
+  // toolkit's folder dialog.
+  std::function<QString(QWidget* owner, const QString& title, const QString& start)> chooseFolder;
 
   // The real program: files beside the executable and in the user's config folder, the
   // system's language, the splash, libPortlink.so beside the executable.
@@ -86,6 +89,9 @@ class CVantrelApp : public QObject {
   // Receive and Transmit: the transfer dialog inside the connection; the computer folder it
   // ends in becomes CurrentFolder.
   void TransferCommand(int command);
+  // Back Up Card: a computer folder, then the whole card into it inside the connection, and the
+  // summary; the folder becomes CurrentFolder.
+  void BackUpCard();
   QtUserInterface& OwnInterface();
   MessagePresenter& Messages();
   UserInterface& Interface();

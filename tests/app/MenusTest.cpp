@@ -23,7 +23,7 @@ TEST(Menus, BothLanguagesShareOneStructure) {
       EXPECT_TRUE(commands.insert(english[i].command).second) << "command " << english[i].command << " twice";
     }
   }
-  EXPECT_EQ(commands, (std::set<int>{kCommandReceive, kCommandTransmit, kCommandControl, kCommandSmfConvert,
+  EXPECT_EQ(commands, (std::set<int>{kCommandReceive, kCommandTransmit, kCommandControl, kCommandSmfConvert, kCommandBackUpCard,
                                      kCommandMidiPortSetup, kCommandManual, kCommandAbout, kCommandExit}));
   EXPECT_EQ(japanese.front().kind, MenuEntryKind::Popup);
   EXPECT_EQ(english.back().text, "&About Vantrel...");

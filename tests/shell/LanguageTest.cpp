@@ -247,7 +247,7 @@ TEST(StringTable, EveryBaseIdHasBothLanguagesExcept1019) {
     EXPECT_EQ(LoadString(id).find('\\'), std::string_view::npos) << id;
     EXPECT_EQ(LoadString(english).find('\\'), std::string_view::npos) << english;
   }
-  for (int id : {-1, 0, 127, 131, 999, 1055, 1999, 2055, 3000}) {
+  for (int id : {-1, 0, 127, 131, 999, kLastBaseString + 1, 1999, kLastBaseString + kStringEnglishOffset + 1, 3000}) {
     EXPECT_EQ(LoadString(id), "") << id;
   }
 }
