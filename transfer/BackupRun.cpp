@@ -147,9 +147,13 @@ std::string BackupSummaryText(const WalkSummary& summary, const std::string& des
   Replace(text, "{files}", std::to_string(summary.files));
   Replace(text, "%s", ShownName(destination));
   if (summary.problems.empty()) return text;
-  text += "\n\n" + Text(kStringBackupSkipped);
+  text += "\n\n";
+  text += Text(kStringBackupSkipped);
   for (const WalkProblem& problem : summary.problems) {
-    text += "\n" + ShownName(problem.path) + ": " + Text(ReasonOf(problem));
+    text += '\n';
+    text += ShownName(problem.path);
+    text += ": ";
+    text += Text(ReasonOf(problem));
   }
   return text;
 }
