@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "protocol/TransactionEngine.h"
 #include "shell/MessageNumbers.h"
@@ -58,6 +59,8 @@ struct TransferReport {
   TxResult failure = TxOk;
   // Files written (receive) or sent (transmit) completely.
   std::size_t filesMoved = 0;
+  // Transmit with verify: the card paths of files that read back otherwise than they were sent.
+  std::vector<std::string> differing;
 };
 
 // Whether a batch goes on after its plan was built; otherwise sets the report's outcome.
