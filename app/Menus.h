@@ -16,6 +16,7 @@ enum CommandId : int {
   kCommandSmfConvert = 32774,
   kCommandMidiPortSetup = 32775,
   kCommandManual = 32778,
+  kCommandVerifyAfterTransmit = 32790,
   kCommandAbout = 57664,
   kCommandExit = 57665,
 };
@@ -38,6 +39,8 @@ struct MenuEntry {
   MenuEntryKind kind;
   std::string_view text;
   int command;
+  // A command shown with a check mark that says whether it is on.
+  bool checkable = false;
 };
 
 // The entries of menu `menuId` (kMenuJapanese or kMenuEnglish); empty for any other id.

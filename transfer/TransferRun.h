@@ -36,6 +36,8 @@ struct TransferContext {
   // What the batch looks up on the computer before its worker starts; replaceable in tests.
   ComputerLookUps computer{};
   std::chrono::milliseconds tick = kProgressTick;
+  // Every transmit batch reads its files back (the program's Verify after Transmit).
+  bool verifyAfterTransmit = false;
   // Starts a batch's worker thread; replaceable in tests. A system out of threads throws
   // std::system_error.
   std::function<std::thread(std::function<void()>)> startThread = [](std::function<void()> body) {

@@ -20,7 +20,7 @@ class Transmitter final : public BatchRun {
         model_(*batch.cardModel),
         operations_(*batch.cardModel, context.engine, context.ui.busy),
         paths_(batch.computerPaths),
-        verify_(batch.verify) {
+        verify_(batch.verify || context.verifyAfterTransmit) {
     destination_ = batch.cardDestination;
     if (!destination_.empty() && destination_.back() != '\\') destination_ += '\\';
     for (const std::string& path : paths_) {
@@ -262,7 +262,13 @@ class Transmitter final : public BatchRun {
   void Report(int result) override {
     switch (result) {
       case kTransmitDone:
-        if (report_.differing.empty()) messages_.ShowMessage(kMessageTransmitted);
+        if (report_.differing.empty()) {
+          messages_.ShowMessage(kMessageTransmitted);
+        } else {
+          std::string names;
+          for (const std::string& path : report_.differing) names += (names.empty() ? "" : ", ") + path;
+          messages_.ShowMessage(kMessageVerifyDiffers, names);
+        }
         report_.outcome = TransferOutcome::kCompleted;
         return;
       case kTransmitCardFull:

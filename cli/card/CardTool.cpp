@@ -453,10 +453,6 @@ int Put(Session& session, const Options& options, std::ostream& err) {
   for (const std::string& differing : report.differing) {
     PrintProblem({WalkProblemKind::kDiffersOnCard, differing}, err);
   }
-  if (!report.differing.empty()) {
-    err << "vantrel-cli: " << report.differing.size() << (report.differing.size() == 1 ? " file" : " files")
-        << " did not read back as sent\n";
-  }
   const int status = ExitOf(report);
   return status == kCardExitOk && !report.differing.empty() ? kCardExitFailed : status;
 }
