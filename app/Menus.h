@@ -17,6 +17,7 @@ enum CommandId : int {
   kCommandMidiPortSetup = 32775,
   kCommandManual = 32778,
   kCommandBackUpCard = 32780,  // the whole card into a computer folder
+  kCommandVerifyAfterTransmit = 32790,
   kCommandAbout = 57664,
   kCommandExit = 57665,
 };
@@ -39,6 +40,8 @@ struct MenuEntry {
   MenuEntryKind kind;
   std::string_view text;
   int command;
+  // A command shown with a check mark that says whether it is on.
+  bool checkable = false;
 };
 
 // The entries of menu `menuId` (kMenuJapanese or kMenuEnglish); empty for any other id.

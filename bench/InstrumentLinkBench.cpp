@@ -209,6 +209,18 @@ int Run() {
                 intervalTime, result, storedBytes == file ? "identical" : "DIFFERENT", elapsed,
                 static_cast<double>(file.size()) / elapsed, pacingBound, pacingBound / elapsed);
     std::printf("  CPU %.3f s = %.2f %% of the wall time\n", cpuUsed, 100 * cpuUsed / elapsed);
+    // 4. Verify after transmit: the stored file read back into memory and compared. The
+    // reading back is not paced, so its cost against the paced transmit is below twice.
+    if (intervalTime == kDefaultIntervalTime && result == TxOk) {
+      protocol::Bytes back(file.size());
+      const auto readStart = Clock::now();
+      const TxResult read = engine.ReceiveFile("0:\\SENT.MID", back);
+      const double readBack = Seconds(readStart, Clock::now());
+      std::printf("verify after transmit: read back %.3f s (result %d, %s); transmit with verify %.3f s = %.2f x "
+                  "the transmit alone\n",
+                  readBack, read, back == file ? "identical" : "DIFFERENT", elapsed + readBack,
+                  (elapsed + readBack) / elapsed);
+    }
   }
 
   CloseConnection(engine);

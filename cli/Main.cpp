@@ -39,6 +39,10 @@ void PrintCommandUsage(const Command& command, std::FILE* stream) {
   std::fprintf(stream, "Usage: vantrel-cli %.*s %.*s\n%.*s\n", static_cast<int>(command.name.size()),
                command.name.data(), static_cast<int>(command.arguments.size()), command.arguments.data(),
                static_cast<int>(command.summary.size()), command.summary.data());
+  if (vantrel::cli::TakesVerify(command.name)) {
+    std::fprintf(stream, "\n%.*s", static_cast<int>(vantrel::cli::kVerifyOption.size()),
+                 vantrel::cli::kVerifyOption.data());
+  }
   if (vantrel::cli::IsCardCommand(command.name)) {
     std::fprintf(stream, "\n%.*s", static_cast<int>(vantrel::cli::kCardGlobalOptions.size()),
                  vantrel::cli::kCardGlobalOptions.data());

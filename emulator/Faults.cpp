@@ -36,6 +36,7 @@ const std::vector<ActionInfo>& Actions() {
       {"realtime", FaultAction::RealTime, {"every"}},
       {"stray", FaultAction::Stray, {"on", "n"}, true},
       {"overlong", FaultAction::Overlong, {"on", "n", "length"}, true},
+      {"corrupt", FaultAction::Corrupt, {"byte", "n"}},
   };
   return actions;
 }
@@ -118,6 +119,11 @@ bool ApplySetting(FaultRule& rule, std::string_view key, std::string_view value,
   if (key == "after") {
     if (!needNumber(0)) return false;
     rule.after = *number;
+    return true;
+  }
+  if (key == "byte") {
+    if (!needNumber(0)) return false;
+    rule.byte = *number;
     return true;
   }
   if (key == "length") {

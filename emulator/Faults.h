@@ -7,6 +7,7 @@
 // default, n=all for every one); the counts start again with each connection.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@ enum class FaultAction {
   RealTime,     // realtime[:every=K]    F8 inside messages every K bytes, FE between them
   Stray,        // stray:on=KIND         stray bytes before the answer
   Overlong,     // overlong:on=KIND[,length=L]  an overlong SysEx before the answer
+  Corrupt,      // corrupt[:byte=B]       a transmitted file stored with byte B changed
 };
 
 enum class WaitPoint { Request, Block, End };
@@ -59,6 +61,7 @@ struct FaultRule {
   Milliseconds gap{1};       // between pieces
   std::size_t every = 4;     // bytes between F8s
   std::size_t length = 300;  // of an overlong message
+  std::uint32_t byte = 0;    // offset in a file of the byte a corrupt rule changes
 };
 
 // nullopt and an explanation when the text is not a rule.

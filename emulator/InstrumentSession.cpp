@@ -304,7 +304,10 @@ void InstrumentSession::HandleTransmitRequest(std::span<const std::uint8_t> mess
     QueueHandshake(MessageKind::HsCancel);
     return;
   }
-  incomingFile_ = IncomingFile{paths->front(), std::move(writer), *size};
+  incomingFile_ = IncomingFile{paths->front(), std::move(writer), *size, 0, 0, 0, std::nullopt};
+  if (const auto corrupts = faults_.Fire(FaultAction::Corrupt); !corrupts.empty()) {
+    incomingFile_->corruptAt = corrupts.front()->byte;
+  }
   const std::vector<const FaultRule*> waits = faults_.Fire(
       FaultAction::Wait, [](const FaultRule& rule) { return rule.at == WaitPoint::Request; });
   if (waits.empty()) {
@@ -325,6 +328,10 @@ void InstrumentSession::HandleDataBlock(std::span<const std::uint8_t> message) {
       protocol::ReceivedChecksum(message.subspan(kBlockChecksumOffset, message.size() - 8)) ==
           block->checksum) {
     decodedBytes = protocol::DecodeBlock(block->encoded, decoded);
+  }
+  // The card stores what it was sent, but for the one byte the rule changes.
+  if (file.corruptAt && *file.corruptAt >= file.received && *file.corruptAt - file.received < decodedBytes) {
+    decoded[*file.corruptAt - file.received] ^= 0xFF;
   }
   if (decodedBytes == 0 || !file.writer->Append(std::span(decoded).first(decodedBytes))) {
     // A bad block, or one beyond the announced size: the partial file stays on the card.

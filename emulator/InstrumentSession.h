@@ -83,6 +83,8 @@ class InstrumentSession {
     std::uint32_t sentBytes = 0;
     unsigned blocksSent = 0;
     std::uint8_t blockNumber = 0;
+    // The offset of the byte a corrupt rule changes as the file is stored.
+    std::optional<std::uint32_t> corruptAt;
   };
 
   // The file being transmitted by the program (stored by the instrument).
@@ -93,6 +95,8 @@ class InstrumentSession {
     std::uint32_t received = 0;
     unsigned blocksReceived = 0;
     std::uint8_t blockNumber = 0;
+    // The offset of the byte a corrupt rule changes as the file is stored.
+    std::optional<std::uint32_t> corruptAt;
   };
 
   void HandleMessage(std::span<const std::uint8_t> message);

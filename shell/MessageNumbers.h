@@ -45,5 +45,6 @@ inline constexpr int kMessageReceivedExcept = 36;       // "Reception has been c
 inline constexpr int kMessageNotReceived = 37;          // "These card files were not received ..."
 inline constexpr int kMessageListingIncomplete = 38;    // "The card did not list all of "%s". ..."
 inline constexpr int kMessageDeviceGone = 39;           // "The MIDI device was disconnected. ..."
+inline constexpr int kMessageVerifyDiffers = 40;        // "Transmission has been completed, but ..."
 
 }  // namespace vantrel

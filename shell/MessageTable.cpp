@@ -131,6 +131,9 @@ constinit const std::string_view kMessageTable[kMessageCount * kLanguageCount] =
     // 39: the device went away during a transfer or a card operation (unplugged interface)
     "MIDIデバイスの接続が切れました。\nMIDIデバイスを接続し直してから、もう一度実行してください。",
     "The MIDI device was disconnected.\nReconnect it and try again.",
+    // 40: verify after transmit read these card files back otherwise than they were sent
+    "ファイルデータの送信は終了しましたが、次のファイルはカードから読み返した内容が送信したデータと一致しませんでした。もう一度送信してください: %s",
+    "Transmission has been completed, but these files read back from the card differ from the files sent. Transmit them again: %s",
 };
 
 }  // namespace vantrel

@@ -230,6 +230,7 @@ void ReadUserSettings(const ProfileFile& store, AppSettings& settings) {
   settings.inId = static_cast<int>(store.GetInt(kMidiDevice, "InID", 0));
   settings.outId = static_cast<int>(store.GetInt(kMidiDevice, "OutID", 0));
   settings.currentFolder = store.GetString(kSettings, "CurrentFolder", "");
+  settings.verifyAfterTransmit = store.GetInt(kSettings, "VerifyAfterTransmit", 0) == 1;
   const AppSettings defaults;
   settings.ctrlDlgWidth = static_cast<int>(
       BoundedInt(store, kSettings, "CtrlDlgWidth", defaults.ctrlDlgWidth, kMinCtrlDlgWidth, kMaxCtrlDlgSize));
@@ -259,6 +260,7 @@ bool SaveWorkingSettings(const std::string& storePath, const AppSettings& settin
   if (storePath.empty()) return false;
   ProfileFile store = ProfileFile::Load(storePath);
   store.Set(kSettings, "CurrentFolder", settings.currentFolder);
+  store.Set(kSettings, "VerifyAfterTransmit", settings.verifyAfterTransmit ? "1" : "0");
   // A size that would not read back is not written either: the next start would open on it.
   const AppSettings defaults;
   const auto bounded = [](int value, int fallback, int least) {

@@ -53,6 +53,8 @@ struct AppSettings {
   int ctrlDlgWidth = 560;
   int ctrlDlgHeight = 320;
   int ctrlDlgTreeWidth = 176;
+  // Setup > Verify after Transmit: each transmitted file is read back and compared.
+  bool verifyAfterTransmit = false;  // "VerifyAfterTransmit", 0 or 1
 };
 
 // The Control window's three sizes as the window is to open with them on a screen whose free
@@ -121,7 +123,7 @@ void ReadUserSettings(const ProfileFile& store, AppSettings& settings);
 AppSettings LoadSettings(const std::string& iniPath, const std::string& storePath);
 // Written at once after the port setup.
 bool SaveMidiDevices(const std::string& storePath, int inId, int outId);
-// Written at exit: CurrentFolder and the Control window's sizes.
+// Written at exit: CurrentFolder, the Control window's sizes and VerifyAfterTransmit.
 bool SaveWorkingSettings(const std::string& storePath, const AppSettings& settings);
 
 }  // namespace vantrel

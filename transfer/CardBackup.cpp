@@ -236,8 +236,8 @@ void CheckComputerFolder(const std::string& path, std::vector<WalkProblem>& prob
 
 class Restore {
  public:
-  Restore(TransferContext& context, CCardFolderTree& model)
-      : context_(context), model_(model), operations_(model, context.engine, context.ui.busy) {}
+  Restore(TransferContext& context, CCardFolderTree& model, bool verify)
+      : context_(context), model_(model), operations_(model, context.engine, context.ui.busy), verify_(verify) {}
 
   void Walk(const std::string& source, NameTreeNode* folder) {
     if (Stopped()) return;
@@ -254,7 +254,11 @@ class Restore {
     if (!computer.files.empty()) {
       std::vector<std::string> paths;
       for (const std::string& name : computer.files) paths.push_back(WithTrailingSlash(source) + name);
-      const TransferReport report = TransmitRun(context_, TransmitBatch{source, paths, cardPath, &model_});
+      const TransferReport report =
+          TransmitRun(context_, TransmitBatch{source, paths, cardPath, &model_, verify_});
+      for (const std::string& differing : report.differing) {
+        summary_.problems.push_back({WalkProblemKind::kDiffersOnCard, differing});
+      }
       if (!Count(report, cardPath, summary_)) return;
       // The card now holds what was sent; list again so the model knows the new files.
       model_.SetValue(folder, (model_.Value(folder) & 0xFFFF0000u) |
@@ -293,6 +297,7 @@ class Restore {
   TransferContext& context_;
   CCardFolderTree& model_;
   CardOperations operations_;
+  const bool verify_;
 };
 
 }  // namespace
@@ -312,8 +317,8 @@ std::vector<WalkProblem> CheckRestoreSource(const std::string& source) {
 }
 
 WalkSummary RestoreCard(TransferContext& context, CCardFolderTree& model, const std::string& source,
-                        const std::string& cardFolder) {
-  Restore restore(context, model);
+                        const std::string& cardFolder, bool verify) {
+  Restore restore(context, model, verify);
   restore.summary_.problems = CheckRestoreSource(source);
   if (!restore.summary_.problems.empty()) return restore.summary_;
   CardOperations operations(model, context.engine, context.ui.busy);

@@ -26,6 +26,7 @@ enum class WalkProblemKind {
   kRepeatedFolder,    // the folder lists the same entries as `other`, a folder above it; not gone into
   kLinkInTheWay,      // a symbolic link stands where the computer folder would be; not followed
   kFileNotReceived,   // the card file did not arrive; `because` says why
+  kDiffersOnCard,     // a restore with verify read the stored file back otherwise than it was sent
 };
 
 // Why a card file of a backup did not arrive.
@@ -66,8 +67,9 @@ std::vector<WalkProblem> CheckRestoreSource(const std::string& source);
 
 // Transmits every file of `source` into the card folder `cardFolder` ("0:" or "0:\DIR"), each
 // computer folder into a card folder of its name (created when missing). Checks the whole
-// source first and sends nothing when any name is refused.
+// source first and sends nothing when any name is refused. With `verify`, each file is read
+// back once stored, and one that differs is a problem of its card path.
 WalkSummary RestoreCard(TransferContext& context, CCardFolderTree& model, const std::string& source,
-                        const std::string& cardFolder);
+                        const std::string& cardFolder, bool verify = false);
 
 }  // namespace vantrel

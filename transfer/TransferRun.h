@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "protocol/TransactionEngine.h"
 #include "shell/MessageNumbers.h"
@@ -35,6 +36,8 @@ struct TransferContext {
   // What the batch looks up on the computer before its worker starts; replaceable in tests.
   ComputerLookUps computer{};
   std::chrono::milliseconds tick = kProgressTick;
+  // Every transmit batch reads its files back (the program's Verify after Transmit).
+  bool verifyAfterTransmit = false;
   // Starts a batch's worker thread; replaceable in tests. A system out of threads throws
   // std::system_error.
   std::function<std::thread(std::function<void()>)> startThread = [](std::function<void()> body) {
@@ -61,6 +64,8 @@ struct TransferReport {
   TxResult failure = TxOk;
   // Files written (receive) or sent (transmit) completely.
   std::size_t filesMoved = 0;
+  // Transmit with verify: the card paths of files that read back otherwise than they were sent.
+  std::vector<std::string> differing;
 };
 
 // Whether a batch goes on after its plan was built; otherwise sets the report's outcome.

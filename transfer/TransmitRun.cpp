@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <optional>
 
 #include "card/CardOperations.h"
@@ -18,7 +19,8 @@ class Transmitter final : public BatchRun {
       : BatchRun(context, kProgressTransmit),
         model_(*batch.cardModel),
         operations_(*batch.cardModel, context.engine, context.ui.busy),
-        paths_(batch.computerPaths) {
+        paths_(batch.computerPaths),
+        verify_(batch.verify || context.verifyAfterTransmit) {
     destination_ = batch.cardDestination;
     if (!destination_.empty() && destination_.back() != '\\') destination_ += '\\';
     for (const std::string& path : paths_) {
@@ -70,7 +72,7 @@ class Transmitter final : public BatchRun {
         }
         free += ReplacedSize(i);
       }
-      ResetCounters(progress_, total);
+      ResetCounters(progress_, verify_ ? total * 2 : total);
       fits = free >= total;
       if (tooLarge) {
         messages_.ShowMessage(kMessageCardFull, names_[*tooLarge]);
@@ -84,7 +86,16 @@ class Transmitter final : public BatchRun {
       return false;
     }
     // Only a batch that fits is given its buffer, so a huge file never costs the memory.
-    return AllocateBuffer(largest);
+    if (!AllocateBuffer(largest)) return false;
+    if (!verify_) return true;
+    try {
+      readBack_.resize(static_cast<std::size_t>(largest));
+      return true;
+    } catch (const std::bad_alloc&) {
+      messages_.ShowMessage(kMessageMemoryOverflow);
+      report_.outcome = TransferOutcome::kFailed;
+      return false;
+    }
   }
 
   // Worker thread.
@@ -131,7 +142,30 @@ class Transmitter final : public BatchRun {
       progress_.doneBytes.fetch_add(progress_.currentFileBytes.exchange(0, std::memory_order_relaxed),
                                     std::memory_order_relaxed);
       ++report_.filesMoved;
+      if (verify_) {
+        if (const int verified = ReadBack(i, data); verified != kTransmitDone) return verified;
+      }
     }
+    return kTransmitDone;
+  }
+
+  // Worker thread: reads the stored file back into memory and compares it with what was sent.
+  // A card that will not send it back, or sends another size, has not stored what was sent.
+  int ReadBack(std::size_t i, std::span<const std::uint8_t> sent) {
+    progress_.countersBusy.store(0, std::memory_order_relaxed);
+    const std::span<std::uint8_t> back(readBack_.data(), sent.size());
+    const TxResult received = engine_.ReceiveFile(cardPaths_[i], back);
+    progress_.countersBusy.store(1, std::memory_order_relaxed);
+    progress_.doneBytes.fetch_add(progress_.currentFileBytes.exchange(0, std::memory_order_relaxed),
+                                  std::memory_order_relaxed);
+    if (received == TxOk && std::equal(sent.begin(), sent.end(), back.begin())) return kTransmitDone;
+    // The file is stored whole either way: a cancel or a lost card ends the batch here.
+    if (Cancelled()) return kTransmitCancelled;
+    if (received == TxTimeout || received == TxSendFailed) {
+      report_.failure = received;
+      return kTransmitFailed;
+    }
+    report_.differing.push_back(cardPaths_[i]);
     return kTransmitDone;
   }
 
@@ -228,7 +262,13 @@ class Transmitter final : public BatchRun {
   void Report(int result) override {
     switch (result) {
       case kTransmitDone:
-        messages_.ShowMessage(kMessageTransmitted);
+        if (report_.differing.empty()) {
+          messages_.ShowMessage(kMessageTransmitted);
+        } else {
+          std::string names;
+          for (const std::string& path : report_.differing) names += (names.empty() ? "" : ", ") + path;
+          messages_.ShowMessage(kMessageVerifyDiffers, names);
+        }
         report_.outcome = TransferOutcome::kCompleted;
         return;
       case kTransmitCardFull:
@@ -262,6 +302,9 @@ class Transmitter final : public BatchRun {
   const std::vector<std::string>& paths_;
   std::string destination_;
   std::vector<std::string> cardPaths_;
+  const bool verify_;
+  // Where a stored file is read back to, as large as the batch's largest file.
+  std::vector<std::uint8_t> readBack_;
   // The card file the user agreed to delete before its replacement, which then did not arrive.
   std::string lostName_;
 };

@@ -22,6 +22,9 @@ struct TransmitBatch {
   std::vector<std::string> computerPaths;  // full "/"-separated paths, in the order given
   std::string cardDestination;             // "0:" or "0:\FOLDER"
   CCardFolderTree* cardModel = nullptr;    // listed at least down to the destination
+  // Read each file back from the card once it is stored and compare it byte for byte: the card
+  // offers no checksum of a stored file. The progress counts the reading back as well.
+  bool verify = false;
 };
 
 // The worker's results.
@@ -33,6 +36,9 @@ enum TransmitResult : int {
   kTransmitCancelled = 3,  // the user cancelled between two files
 };
 
+// With `verify` (or the context's verifyAfterTransmit), a file that reads back otherwise than it
+// was sent (or that the card will not send back) is named in the report's `differing`, the
+// batch goes on, and at its end message 40 names those files instead of the message of success.
 TransferReport TransmitRun(TransferContext& context, const TransmitBatch& batch);
 
 }  // namespace vantrel

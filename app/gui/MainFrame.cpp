@@ -47,6 +47,7 @@ void CMainFrame::BuildMenu(int language) {
         QAction* action = menu->addAction(ToQString(entry.text));
         action->setObjectName(QString::number(entry.command));
         action->setProperty("commandId", entry.command);
+        action->setCheckable(entry.checkable);
         const int command = entry.command;
         connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
         break;

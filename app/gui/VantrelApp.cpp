@@ -1,5 +1,6 @@
 #include "app/gui/VantrelApp.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -116,6 +117,7 @@ CVantrelApp::StartResult CVantrelApp::InitInstance() {
 
   frame_ = std::make_unique<CMainFrame>(LanguageIndex());
   frame_->View()->SetCommandHandler([this](int command) { OnCommand(command); });
+  if (QAction* item = frame_->Action(kCommandVerifyAfterTransmit)) item->setChecked(settings_.verifyAfterTransmit);
   connect(instance_.get(), &SingleInstance::ShowRequested, frame_.get(), &CMainFrame::BringForward);
   frame_->CentreOnScreen();
   frame_->show();
@@ -162,6 +164,11 @@ void CVantrelApp::OnCommand(int command) {
     case kCommandManual:
       OnManual();
       break;
+    case kCommandVerifyAfterTransmit:
+      // Kept with the other settings at exit; the check mark follows the setting.
+      settings_.verifyAfterTransmit = !settings_.verifyAfterTransmit;
+      if (QAction* item = frame_->Action(command)) item->setChecked(settings_.verifyAfterTransmit);
+      break;
     default:
       break;
   }
@@ -199,6 +206,7 @@ void CVantrelApp::TransferCommand(int command) {
   if (!OpenConnection(*engine_, Interface())) return;
   {
     TransferContext context{*engine_, Interface(), settings_.currentFolder};
+    context.verifyAfterTransmit = settings_.verifyAfterTransmit;
     const int mode = command == kCommandReceive ? kTransmitModeReceive : kTransmitModeTransmit;
     CTransmitDlg dialog(mode, context, settings_.fileTypes, *icons_, frame_.get());
     dialog.SetTextShower(env_.showText);

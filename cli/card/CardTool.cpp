@@ -37,6 +37,7 @@ struct Options {
   bool yes = false;
   bool noClobber = false;
   bool recursive = false;
+  bool verify = false;
   std::vector<std::string> operands;
 };
 
@@ -74,6 +75,12 @@ std::optional<Options> ParseOptions(std::string_view command, std::span<const st
     if (const auto equals = argument.find('='); equals != std::string_view::npos) {
       value = argument.substr(equals + 1);
       argument = argument.substr(0, equals);
+    }
+    if (argument == "--verify") {
+      if (!TakesVerify(command)) return fail("--verify is for put and restore only: they store files on the card");
+      if (value) return fail("--verify takes no value");
+      options.verify = true;
+      continue;
     }
     if (argument == "--yes" || argument == "--no-clobber") {
       if (value) return fail(std::string(argument) + " takes no value");
@@ -315,6 +322,9 @@ std::string ProblemText(const WalkProblem& problem) {
           return "did not arrive: the files of this folder were refused before any moved (see above)";
       }
       break;
+    case WalkProblemKind::kDiffersOnCard:
+      return "the file on the card differs from the one sent: reading it back gave other bytes, or "
+             "the card would not send it back";
   }
   return {};
 }
@@ -430,15 +440,21 @@ int Get(Session& session, const Options& options, std::ostream& err) {
   return leftOut && status == kCardExitOk ? kCardExitFailed : status;
 }
 
-int Put(Session& session, const Options& options) {
+int Put(Session& session, const Options& options, std::ostream& err) {
   const std::string cardFolder = options.operands.back();
   NameTreeNode* folder = session.Locate(cardFolder);
   if (!session.IsFolder(folder)) return NotFound(session, cardFolder);
   std::vector<std::string> paths(options.operands.begin(), options.operands.end() - 1);
   const std::string_view first = paths.front();
   const std::string computerFolder(first.substr(0, first.size() - FileNameOf(first).size()));
-  return ExitOf(TransmitRun(session.Context(),
-                            TransmitBatch{computerFolder, paths, session.Model().GetNodePath(folder), &session.Model()}));
+  const TransferReport report =
+      TransmitRun(session.Context(), TransmitBatch{computerFolder, paths, session.Model().GetNodePath(folder),
+                                                   &session.Model(), options.verify});
+  for (const std::string& differing : report.differing) {
+    PrintProblem({WalkProblemKind::kDiffersOnCard, differing}, err);
+  }
+  const int status = ExitOf(report);
+  return status == kCardExitOk && !report.differing.empty() ? kCardExitFailed : status;
 }
 
 // Checks the names of files to put before connecting: the card takes 8.3 names only, and two
@@ -580,7 +596,7 @@ int RunOnCard(std::string_view name, const Options& options, Session& session, C
   if (name == "ls") return Ls(session, options, io.out, io.err);
   if (name == "free") return Free(session, io.out, io.err);
   if (name == "get") return Get(session, options, io.err);
-  if (name == "put") return Put(session, options);
+  if (name == "put") return Put(session, options, io.err);
   if (name == "mkdir") return Mkdir(session, options);
   if (name == "mv") return Mv(session, options, io.err);
   if (name == "rm") return Rm(session, options, io.err);
@@ -589,8 +605,9 @@ int RunOnCard(std::string_view name, const Options& options, Session& session, C
                      io.out, io.err);
   }
   const std::string cardFolder = options.operands.size() > 1 ? CardPath(options.operands[1]) : "0:";
-  return Summarize(RestoreCard(session.Context(), session.Model(), options.operands.front(), cardFolder), "Sent",
-                   io.out, io.err);
+  return Summarize(
+      RestoreCard(session.Context(), session.Model(), options.operands.front(), cardFolder, options.verify), "Sent",
+      io.out, io.err);
 }
 
 }  // namespace
@@ -631,6 +648,8 @@ int RunCardCommandOnTerminal(std::string_view name, std::span<const std::string_
   binding.Release();
   return status;
 }
+
+bool TakesVerify(std::string_view name) { return name == "put" || name == "restore"; }
 
 bool IsCardCommand(std::string_view name) {
   return std::any_of(std::begin(kCardCommands), std::end(kCardCommands),

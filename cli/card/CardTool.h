@@ -73,20 +73,30 @@ inline constexpr std::string_view kCardGlobalOptions =
     "  --no-clobber    never replace existing files\n"
     "  --              end of options\n";
 
+// The option of the commands that store files on the card (put, restore).
+inline constexpr std::string_view kVerifyOption =
+    "Option of this command:\n"
+    "  --verify        read each file back from the card once it is stored and compare it byte\n"
+    "                  for byte (the card offers no checksum); files that differ are named and\n"
+    "                  the status is 1. Each file then takes as long again as receiving it.\n";
+
 inline constexpr CardCommandInfo kCardCommands[] = {
     {"devices", "", "List the MIDI input and output devices with their numbers; * marks the stored ones."},
     {"ls", "[-R] [CARDPATH]", "List a card folder (default 0:) with attributes and sizes; -R lists below it too."},
     {"free", "", "Show the free bytes on the card."},
     {"get", "CARDPATH... DESTDIR", "Receive card files into a computer folder."},
-    {"put", "FILE... CARDDIR", "Transmit computer files into a card folder."},
+    {"put", "[--verify] FILE... CARDDIR", "Transmit computer files into a card folder."},
     {"mkdir", "CARDPATH", "Create a card folder."},
     {"mv", "CARDPATH NEWNAME", "Rename a card file or folder within its folder."},
     {"rm", "CARDPATH...", "Delete card files and empty folders (read-only entries are refused)."},
     {"backup", "DESTDIR", "Receive the whole card, folder by folder, into a computer folder."},
-    {"restore", "SRCDIR [CARDDIR]", "Transmit a computer folder's files and folders into a card folder (default 0:)."},
+    {"restore", "[--verify] SRCDIR [CARDDIR]", "Transmit a computer folder's files and folders into a card folder (default 0:)."},
 };
 
 bool IsCardCommand(std::string_view name);
+
+// Whether the command takes --verify (it stores files on the card).
+bool TakesVerify(std::string_view name);
 
 // The tool's arguments with the card options that stand before the command moved behind its
 // name ("--in 1 ls 0:" becomes "ls --in 1 0:"), so the dispatcher finds the command first.

@@ -43,6 +43,8 @@ TEST(FaultRules, ParseTheDocumentedForms) {
   EXPECT_EQ(parse("pieces:size=3,gap=0").size, 3u);
   EXPECT_EQ(parse("realtime:every=2").every, 2u);
   EXPECT_EQ(parse("overlong:on=ModeQuery,length=400").length, 400u);
+  EXPECT_EQ(parse("corrupt").byte, 0u);
+  EXPECT_EQ(parse("corrupt:byte=300,n=2").byte, 300u);
   for (const char* plain : {"not-ready", "list-ack", "resend", "bad-checksum", "bad-number:block=2",
                             "bad-count:block=1,n=all", "pieces", "realtime", "stray:on=ModeQuery"}) {
     parse(plain);
@@ -57,7 +59,8 @@ TEST(FaultRules, RejectMistakesWithAReason) {
                            "stop", "stop:after=x",
                            "stop:after=1,with=shout", "disconnect", "disconnect:on=HsEnd,block=2",
                            "pieces:size=0", "overlong:on=ProbeRequest,length=100", "resend:n",
-                           "nak:on=ProbeRequest,on=ModeQuery"}) {
+                           "nak:on=ProbeRequest,on=ModeQuery",
+                           "corrupt:byte=-1", "corrupt:on=HsEnd", "corrupt:block=2"}) {
     std::string error;
     EXPECT_FALSE(ParseFaultRule(text, error)) << text;
     EXPECT_NE(error.find("fault \"" + std::string(text) + "\""), std::string::npos) << error;

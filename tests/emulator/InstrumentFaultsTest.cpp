@@ -143,6 +143,41 @@ TEST(InstrumentFaults, AResendRequestTakesTheWholeFileAgain) {
   EXPECT_EQ(harness->folder.ReadFile("NEW.MID"), content);
 }
 
+// The card takes the file as if nothing were wrong (HsComplete) and stores it with one byte
+// changed, in the file the rule counts: only reading it back can show it.
+TEST(InstrumentFaults, AFileStoredWithOneByteChanged) {
+  struct Case {
+    const char* rule;
+    std::vector<std::optional<std::size_t>> changed;  // per file sent: the byte that differs
+  };
+  const std::vector<Case> cases = {
+      {"corrupt", {0, std::nullopt}},
+      {"corrupt:byte=300", {300, std::nullopt}},  // inside the second block
+      {"corrupt:byte=499", {499, std::nullopt}},  // the last byte
+      {"corrupt:byte=500", {std::nullopt, std::nullopt}},  // beyond the file: nothing to change
+      {"corrupt:n=2", {std::nullopt, 0}},
+      {"corrupt:byte=7,n=all", {7, 7}},
+  };
+  const Bytes content = testing::Pattern(500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    auto harness = Ready({c.rule});
+    for (const std::optional<std::size_t>& changed : c.changed) {
+      EXPECT_EQ(Transmit(*harness, content),
+                At(0, {Handshake(MessageKind::HsReady), Handshake(MessageKind::HsComplete)}));
+      const Bytes stored = harness->folder.ReadFile("NEW.MID");
+      ASSERT_EQ(stored.size(), content.size());
+      for (std::size_t i = 0; i < content.size(); ++i) {
+        if (changed == i) {
+          EXPECT_NE(stored[i], content[i]) << "byte " << i;
+        } else {
+          ASSERT_EQ(stored[i], content[i]) << "byte " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(InstrumentFaults, ABadBlockInTheNthPlace) {
   struct Case {
     const char* rule;

@@ -25,6 +25,7 @@ TEST(SettingsTest, MissingFilesGiveTheDefaults) {
   EXPECT_EQ(settings.ctrlDlgWidth, 560);
   EXPECT_EQ(settings.ctrlDlgHeight, 320);
   EXPECT_EQ(settings.ctrlDlgTreeWidth, 176);
+  EXPECT_FALSE(settings.verifyAfterTransmit);
 }
 
 struct FileTypeCase {
@@ -132,6 +133,25 @@ TEST_F(UserStoreTest, LivesUnderTheConfigFolderAndKeepsWhatItDoesNotKnow) {
   EXPECT_EQ(settings.currentFolder, "/home/u/songs with = sign");
   EXPECT_EQ(settings.ctrlDlgWidth, 700);
   EXPECT_EQ(ProfileFile::Load(path).Get("Extra", "Key"), "kept");
+}
+
+// Verify after Transmit is kept per user, off unless the store says exactly 1.
+TEST_F(UserStoreTest, VerifyAfterTransmitReadsBackAsWrittenAndIsOffForAnythingElse) {
+  const std::string path = UserStorePath();
+  for (const bool on : {true, false}) {
+    AppSettings working;
+    working.verifyAfterTransmit = on;
+    ASSERT_TRUE(SaveWorkingSettings(path, working));
+    EXPECT_EQ(ProfileFile::Load(path).Get("Settings", "VerifyAfterTransmit"), on ? "1" : "0");
+    EXPECT_EQ(LoadSettings("", path).verifyAfterTransmit, on);
+  }
+  for (const char* text : {"2", "yes", "", "-1"}) {
+    ProfileFile store;
+    store.Set("Settings", "VerifyAfterTransmit", text);
+    AppSettings settings;
+    ReadUserSettings(store, settings);
+    EXPECT_FALSE(settings.verifyAfterTransmit) << text;
+  }
 }
 
 // Values that a plain "Key=Value" line cannot hold as they stand come back exactly as written.

@@ -196,6 +196,29 @@ TEST_F(TransmitRunTest, CancelDuringTheSecondFileDeletesItsPartOnTheCard) {
   EXPECT_EQ(names.back(), "DeleteFile");
 }
 
+// Cancel while a stored file is read back for verify: the file is on the card whole and in its
+// place, so nothing of it is deleted; the batch ends as cancelled.
+TEST_F(TransmitRunTest, CancelWhileVerifyingKeepsTheStoredFile) {
+  OnComputer({{"B.MID", b}, {"C.MID", c}});
+  card.AddFile("0:\\B.MID", old);
+  scripted.QueueAnswer(kBoxYes);
+  // The new B.MID arrives under a temporary name: only its reading back holds still.
+  card.HoldUntilCancelIn("0:\\B.MID", 5);
+  scripted.CancelAtPosition(50);  // B.MID sent is 43 %; its reading back goes on from there
+  ListCard();
+  TransferContext context = Context();
+
+  const TransferReport report = TransmitRun(context, TransmitBatch{folder.Path().string(), paths, "0:", &model, true});
+
+  EXPECT_EQ(report.outcome, TransferOutcome::kCancelled);
+  EXPECT_TRUE(report.differing.empty());
+  EXPECT_EQ(Messages(), (std::vector<int>{kMessageOverwrite, kMessageTransmitCancelled}));
+  ExpectSent("B.MID", b);
+  EXPECT_EQ(card.Find("0:\\C.MID"), nullptr);
+  const auto names = card.RequestNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "DeleteFile"), 1);  // the old B.MID, before the rename
+}
+
 TEST_F(TransmitRunTest, CancelBetweenTwoFilesKeepsTheFirstAndSendsNoCancelToTheCard) {
   OnComputer({{"A.MID", a}, {"B.MID", b}});
   // Cancel comes just as the first file is complete: the card's answer is already there.

@@ -55,12 +55,12 @@ class MainWindowTest : public QObject {
                               << QStringList{"ﾌｧｲﾙ(&F)", "通信(&T)", "設定(&S)", "ﾍﾙﾌﾟ(&H)"}
                               << QStringList{"57665 終了(&X)", "32771 ﾌｧｲﾙ受信(&R)...", "32772 ﾌｧｲﾙ送信(&T)...",
                                              "32773 ｺﾝﾄﾛｰﾙ(&C)...", "32774 SMF変換(&S)...", "32780 カードをバックアップ(&B)...",
-                                             "32775 MIDIﾎﾟｰﾄの設定(&S)...", "32778 ﾏﾆｭｱﾙ(&M)", "-",
+                                             "32775 MIDIﾎﾟｰﾄの設定(&S)...", "32790 送信後に照合(&V)", "32778 ﾏﾆｭｱﾙ(&M)", "-",
                                              "57664 ﾊﾞｰｼﾞｮﾝ情報(&A)..."};
     QTest::newRow("English") << kLanguageEnglish << QStringList{"&File", "&Transfer", "&Setup", "&Help"}
                              << QStringList{"57665 E&xit", "32771 &Receive...", "32772 &Transmit...",
                                             "32773 &Control...", "32774 &SMF Convert...", "32780 &Back Up Card...",
-                                            "32775 MIDI Port &Setup...", "32778 &Manual", "-",
+                                            "32775 MIDI Port &Setup...", "32790 &Verify after Transmit", "32778 &Manual", "-",
                                             "57664 &About Vantrel..."};
   }
   void menusCarryTheTextsAndCommandIdsOfTheLanguage() {

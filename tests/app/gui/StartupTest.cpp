@@ -269,6 +269,42 @@ class StartupTest : public QObject {
     QCOMPARE(next.InitInstance(), CVantrelApp::StartResult::kRunning);
   }
 
+  // Setup > Verify after Transmit: a check mark that shows the stored setting, turns it over
+  // when chosen, and is written with the other working values at the end.
+  void verifyAfterTransmitIsACheckItemKeptPerUser_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("none stored") << QString() << false;
+    QTest::newRow("on") << QStringLiteral("[Settings]\nVerifyAfterTransmit=1\n") << true;
+    QTest::newRow("off") << QStringLiteral("[Settings]\nVerifyAfterTransmit=0\n") << false;
+  }
+  void verifyAfterTransmitIsACheckItemKeptPerUser() {
+    QFETCH(QString, stored);
+    QFETCH(bool, checked);
+    if (!stored.isEmpty()) {
+      QVERIFY(QDir().mkpath(folder_->filePath("Zelmora")));
+      WriteText(StorePath(), stored.toStdString());
+    }
+    RecordingPort* port = nullptr;
+    CVantrelApp app(Environment(kLanguageEnglish, port));
+    QCOMPARE(app.InitInstance(), CVantrelApp::StartResult::kRunning);
+    QAction* item = app.MainFrame()->Action(kCommandVerifyAfterTransmit);
+    QVERIFY(item != nullptr && item->isCheckable());
+    QCOMPARE(item->isChecked(), checked);
+    QCOMPARE(app.Settings().verifyAfterTransmit, checked);
+
+    item->trigger();
+    QCOMPARE(item->isChecked(), !checked);
+    QCOMPARE(app.Settings().verifyAfterTransmit, !checked);
+    item->trigger();
+    item->trigger();
+    QCOMPARE(app.Settings().verifyAfterTransmit, !checked);
+    // Choosing it asks nothing of the instrument.
+    QVERIFY(!port->calls.join(' ').contains(QStringLiteral("open")));
+    app.ExitInstance();
+    QCOMPARE(LoadSettings("", StorePath()).verifyAfterTransmit, !checked);
+  }
+
   void midiPortSetupWritesTheDevicesAtOnce_data() {
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("select");
