@@ -99,7 +99,8 @@ BackupResult RunBackup(TransferContext& context, const std::string& destination)
   // The walk's own: the batches set it on the walk's thread.
   std::string walkFolder = destination;
   TransferContext walk{context.engine, walkUi, walkFolder, context.computerFreeSpace, context.computer,
-                       context.tick, context.startThread, [&relay] { return relay.Stopping(); }};
+                       context.tick, /*verifyAfterTransmit=*/false, context.startThread,
+                       [&relay] { return relay.Stopping(); }};
   CCardFolderTree model;
 
   ProgressWindow& window = context.ui.progress;
