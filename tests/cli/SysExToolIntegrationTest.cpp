@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -37,6 +40,43 @@ Bytes Joined(std::initializer_list<Bytes> parts) {
   return joined;
 }
 
+// What the tool says on its error stream, read while it runs: the receive command says once
+// its input has started, and only then may the peer send, or the bytes would meet a stopped port.
+class WatchedText final : public std::stringbuf {
+ public:
+  std::string Text() {
+    std::lock_guard lock(mutex_);
+    return str();
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    str("");
+  }
+  bool WaitFor(std::string_view part, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return said_.wait_for(lock, limit, [&] { return str().find(part) != std::string::npos; });
+  }
+
+ protected:
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    std::lock_guard lock(mutex_);
+    const std::streamsize written = std::stringbuf::xsputn(text, count);
+    said_.notify_all();
+    return written;
+  }
+  int_type overflow(int_type c) override {
+    std::lock_guard lock(mutex_);
+    const int_type result = std::stringbuf::overflow(c);
+    said_.notify_all();
+    return result;
+  }
+
+ private:
+  // Recursive: the string buffer's own xsputn may call overflow.
+  std::recursive_mutex mutex_;
+  std::condition_variable_any said_;
+};
+
 class SysExToolIntegrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,7 +88,7 @@ class SysExToolIntegrationTest : public ::testing::Test {
 
   int Run(std::vector<std::string_view> arguments) {
     out.str("");
-    err.str("");
+    said.Clear();
     arguments.insert(arguments.end(), {"--port", kDeviceName});
     return RunSysExCommand(arguments, io);
   }
@@ -66,7 +106,8 @@ class SysExToolIntegrationTest : public ::testing::Test {
   CPortBinding binding;
   SystemClock clock;
   std::ostringstream out;
-  std::ostringstream err;
+  WatchedText said;
+  std::ostream err{&said};
   SysExToolIo io{binding, clock, out, err, {}, [this] {
                    MidiDevices devices = ReadLibraryDevices(binding).value_or(MidiDevices{});
                    return std::pair{std::move(devices.inputs), std::move(devices.outputs)};
@@ -84,7 +125,7 @@ TEST_F(SysExToolIntegrationTest, SendsEveryMessageOfEveryFileInOrder) {
   const std::string pathA = a.string();
   const std::string pathB = b.string();
 
-  EXPECT_EQ(Run({"send", pathA, pathB, "--interval", "1", "--bytes", "256"}), 0) << err.str();
+  EXPECT_EQ(Run({"send", pathA, pathB, "--interval", "1", "--bytes", "256"}), 0) << said.Text();
   EXPECT_EQ(out.str(), "Sent 3 messages, " + std::to_string(first.size() + large.size() + last.size()) + " bytes.\n");
   ASSERT_TRUE(peer.Accept());
   const Bytes expected = Joined({first, large, last});
@@ -100,14 +141,14 @@ TEST_F(SysExToolIntegrationTest, AFaultyFileSendsNothingAndSaysWhere) {
   const std::string pathOpen = File("open.syx", {0xF0, 0x01, 0xF7, 0xF0, 0x41}).string();
 
   EXPECT_EQ(Run({"send", pathGood, pathBad}), 1);
-  EXPECT_NE(err.str().find("bad.syx: byte offset 5: a status byte inside"), std::string::npos) << err.str();
+  EXPECT_NE(said.Text().find("bad.syx: byte offset 5: a status byte inside"), std::string::npos) << said.Text();
   EXPECT_EQ(Run({"send", pathGood, pathOpen}), 1);
-  EXPECT_NE(err.str().find("open.syx: byte offset 3: the SysEx message that begins here has no end"),
+  EXPECT_NE(said.Text().find("open.syx: byte offset 3: the SysEx message that begins here has no end"),
             std::string::npos)
-      << err.str();
+      << said.Text();
   EXPECT_EQ(out.str(), "");
 
-  EXPECT_EQ(Run({"send", pathGood}), 0) << err.str();
+  EXPECT_EQ(Run({"send", pathGood}), 0) << said.Text();
   ASSERT_TRUE(peer.Accept());
   EXPECT_EQ(peer.Read(good.size()), good);
 }
@@ -120,17 +161,18 @@ TEST_F(SysExToolIntegrationTest, ReceivesWholeMessagesUntilTheDeviceIsQuiet) {
   int status = -1;
   std::thread command([&] { status = Run({"receive", path, "--idle", "0.5"}); });
   ASSERT_TRUE(peer.Accept());
+  EXPECT_TRUE(said.WaitFor("Receiving SysEx into", std::chrono::seconds(10))) << said.Text();
   const Bytes stream{0xF8,                                      // clock before anything
                      0xF0, 0x41, 0x10, 0xF8, 0x42, 0xFE, 0xF7,  // a clock and active sensing inside
                      0xF0, 0x41, 0x11, 0x90, 0x40, 0x7F,        // cut short by a note-on
                      0xF0, 0x43, 0x00, 0x01, 0x02, 0xF7};
   EXPECT_TRUE(peer.Write(stream, 3));
   command.join();
-  EXPECT_EQ(status, 0) << err.str();
+  EXPECT_EQ(status, 0) << said.Text();
   const Bytes stored{0xF0, 0x41, 0x10, 0x42, 0xF7, 0xF0, 0x43, 0x00, 0x01, 0x02, 0xF7};
   EXPECT_EQ(ReadAll(target), stored);
   EXPECT_EQ(out.str(), "Wrote 2 messages, 11 bytes to " + path + ".\n");
-  EXPECT_NE(err.str().find("1 message was cut short and left out"), std::string::npos) << err.str();
+  EXPECT_NE(said.Text().find("1 message was cut short and left out"), std::string::npos) << said.Text();
 }
 
 TEST_F(SysExToolIntegrationTest, ReceivingNothingLeavesTheFileAsItWas) {
@@ -145,7 +187,7 @@ TEST_F(SysExToolIntegrationTest, ReceivingNothingLeavesTheFileAsItWas) {
   command.join();
   EXPECT_EQ(status, 1);
   EXPECT_EQ(ReadAll(target), before);
-  EXPECT_NE(err.str().find("no whole SysEx message arrived"), std::string::npos) << err.str();
+  EXPECT_NE(said.Text().find("no whole SysEx message arrived"), std::string::npos) << said.Text();
 }
 
 }  // namespace
