@@ -25,6 +25,7 @@
 #include "transfer/ReceiveRun.h"
 #include "transfer/TransmitNames.h"
 #include "transfer/TransmitRun.h"
+#include "transfer/gui/CardDrop.h"
 #include "transfer/gui/CardPane.h"
 #include "widgets/DialogFont.h"
 #include "widgets/NameEdit.h"
@@ -245,6 +246,7 @@ CTransmitDlg::CTransmitDlg(int mode, TransferContext& context, const std::vector
   NameTreeNode* opened = lastCardFolder.empty() ? nullptr : operations_.OpenPath(lastCardFolder);
   cardPane_->SetFilterPattern(FilterPattern(filterIndex_).toStdString());
   cardPane_->OpenCardFolder(opened);
+  drop_ = new CCardDrop(*this);
 
   resize(640, mode_ == kTransmitModeReceive ? 700 : 660);
 }
@@ -511,8 +513,13 @@ void CTransmitDlg::TransmitGathering() {
   const QString text = computer_->NameEdit() != nullptr ? computer_->NameEdit()->text() : QString();
   const std::vector<std::string> paths = GatherTransmitPaths(folder, text.toStdString(), context_.ui.messages);
   if (paths.empty()) return;
+  TransmitFiles(paths);
+}
+
+void CTransmitDlg::TransmitFiles(const std::vector<std::string>& paths) {
+  if (running_) return;
   TransmitBatch batch;
-  batch.computerFolder = folder;
+  batch.computerFolder = ComputerFolder();
   batch.computerPaths = paths;
   batch.cardDestination = model_.GetNodePath(cardPane_->CurrentFolder());
   batch.cardModel = &model_;
@@ -524,6 +531,11 @@ void CTransmitDlg::TransmitGathering() {
 void CTransmitDlg::ReceiveAction() {
   if (running_) return;
   action_->EndHover();
+  ReceiveFiles(cardPane_->SelectedFiles());
+}
+
+void CTransmitDlg::ReceiveFiles(const std::vector<NameTreeNode*>& chosen) {
+  if (running_) return;
   const std::string folder = ComputerFolder();
   if (folder.empty()) return;
   // Looked up where a share that has stopped answering cannot freeze the window.
@@ -534,7 +546,6 @@ void CTransmitDlg::ReceiveAction() {
   ReceiveBatch batch;
   batch.computerFolder = folder;
   batch.cardModel = &model_;
-  const std::vector<NameTreeNode*> chosen = cardPane_->SelectedFiles();
   if (chosen.empty()) {
     context_.ui.messages.ShowMessage(kMessageSelectFile);
     return;

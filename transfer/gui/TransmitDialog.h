@@ -29,6 +29,7 @@ class QLineEdit;
 
 namespace vantrel::gui {
 
+class CCardDrop;
 class CCardPane;
 class CFileIconList;
 
@@ -90,6 +91,13 @@ class CTransmitDlg final : public QDialog {
   void ReceiveAction();
   void TransmitAction();
   void SelectAll();
+  // What the action buttons run once their files are known; drops run them too. Transmit: the
+  // computer files (full paths) go to the open card folder. Receive: the card files (entries of
+  // the open folder) go to the computer folder the pane shows.
+  void TransmitFiles(const std::vector<std::string>& paths);
+  void ReceiveFiles(const std::vector<NameTreeNode*>& chosen);
+  // A batch is running or the window is closing: nothing new starts.
+  bool Busy() const { return running_ || closing_; }
   // Enter anywhere in the window.
   void FileNameOk();
 
@@ -100,6 +108,8 @@ class CTransmitDlg final : public QDialog {
   QFileDialog* ComputerPane() const;
   CCardPane* CardPane() const { return cardPane_; }
   CCardFolderTree& CardModel() { return model_; }
+  TransferContext& Context() { return context_; }
+  CCardDrop* Drop() const { return drop_; }
   CHoverButton* ActionButton() const { return action_; }
   QPushButton* CancelButton() const { return cancel_; }
   // Receive: field 1005; Transmit: the computer pane's file-name field.
@@ -163,6 +173,7 @@ class CTransmitDlg final : public QDialog {
   QLabel* typeLabel_ = nullptr;
   QComboBox* typeCombo_ = nullptr;
   CCardPane* cardPane_ = nullptr;  // a child of the card area
+  CCardDrop* drop_ = nullptr;
   std::function<void(const QString&)> showText_;
   bool closing_ = false;
   bool running_ = false;

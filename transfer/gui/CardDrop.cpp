@@ -1,0 +1,184 @@
+#include "transfer/gui/CardDrop.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDrag>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <set>
+#include <string>
+
+#include "transfer/DropPlan.h"
+#include "transfer/gui/CardPane.h"
+#include "transfer/gui/TransmitDialog.h"
+#include "widgets/FileDropTarget.h"
+
+namespace vantrel::gui {
+
+namespace {
+
+std::vector<DroppedItem> ItemsOf(const std::vector<DroppedUrl>& urls) {
+  std::vector<DroppedItem> items;
+  items.reserve(urls.size());
+  for (const DroppedUrl& url : urls) items.push_back({url.local, url.path});
+  return items;
+}
+
+}  // namespace
+
+CCardDrop::CCardDrop(CTransmitDlg& dialog) : QObject(&dialog), dialog_(dialog) {
+  CCardPane& pane = *dialog.CardPane();
+  cardTarget_ = new CFileDropTarget(
+      *pane.List(), [this] { return Ready(); },
+      [this](const std::vector<DroppedUrl>& urls) {
+        if (!Ready()) return;
+        const std::vector<std::string> paths =
+            TakeDroppedFiles(ItemsOf(urls), dialog_.Context().computer, dialog_.Context().ui.messages);
+        if (!paths.empty()) dialog_.TransmitFiles(paths);
+      });
+  connect(cardTarget_, &CFileDropTarget::DropHandled, this, &CCardDrop::DropHandled);
+
+  // The card list is where card files are dragged from.
+  pane.List()->viewport()->installEventFilter(this);
+
+  // The computer pane's file list, in whichever view it shows, takes them. Its own drags of
+  // computer files leave it as before.
+  for (const char* view : {"listView", "treeView"}) {
+    auto* list = dialog.ComputerPane()->findChild<QAbstractItemView*>(QString::fromLatin1(view));
+    if (list == nullptr) continue;
+    list->viewport()->setAcceptDrops(true);
+    list->viewport()->installEventFilter(this);
+    computerLists_.emplace_back(list);
+  }
+
+  startDrag_ = [this](QMimeData* data) {
+    auto* drag = new QDrag(dialog_.CardPane()->List());
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+  };
+}
+
+bool CCardDrop::Ready() const {
+  return dialog_.isVisible() && !dialog_.Busy() && !dialog_.CardPane()->NameEditActive();
+}
+
+QString CCardDrop::Mark() const {
+  return QStringLiteral("%1/%2").arg(QCoreApplication::applicationPid()).arg(reinterpret_cast<quintptr>(this));
+}
+
+QMimeData* CCardDrop::CardFilesData(const std::vector<NameTreeNode*>& files) const {
+  QByteArray bytes;
+  QDataStream out(&bytes, QIODevice::WriteOnly);
+  out << Mark().toUtf8();
+  const CCardFolderTree& model = dialog_.CardModel();
+  for (NameTreeNode* file : files) {
+    const std::string path = model.GetNodePath(file);
+    out << QByteArray(path.data(), static_cast<qsizetype>(path.size()));
+  }
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(kCardFilesMimeType), bytes);
+  return data;
+}
+
+std::vector<NameTreeNode*> CCardDrop::DraggedCardFiles(const QMimeData* data) const {
+  if (data == nullptr || !data->hasFormat(QString::fromLatin1(kCardFilesMimeType))) return {};
+  QDataStream in(data->data(QString::fromLatin1(kCardFilesMimeType)));
+  QByteArray mark;
+  in >> mark;
+  if (in.status() != QDataStream::Ok || mark != Mark().toUtf8()) return {};
+  std::set<std::string> paths;
+  while (!in.atEnd()) {
+    QByteArray path;
+    in >> path;
+    if (in.status() != QDataStream::Ok) return {};
+    paths.insert(path.toStdString());
+  }
+  // Only the entries the card list shows now, in its order.
+  std::vector<NameTreeNode*> files;
+  const CCardFolderTree& model = dialog_.CardModel();
+  QTreeWidget* list = dialog_.CardPane()->List();
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    NameTreeNode* node = CCardPane::NodeOf(list->topLevelItem(i));
+    if (node == nullptr || model.GetNodeKind(node) != kCardFile) continue;
+    if (paths.contains(model.GetNodePath(node))) files.push_back(node);
+  }
+  return files;
+}
+
+bool CCardDrop::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == dialog_.CardPane()->List()->viewport()) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove) {
+      if (CardListMouse(event)) return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+  for (const QPointer<QAbstractItemView>& list : computerLists_) {
+    if (list == nullptr || watched != list->viewport()) continue;
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        return ComputerPaneEvent(static_cast<QDropEvent*>(event));
+      default:
+        break;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+bool CCardDrop::ComputerPaneEvent(QDropEvent* event) {
+  const bool cardFiles = event->mimeData() != nullptr &&
+                         event->mimeData()->hasFormat(QString::fromLatin1(kCardFilesMimeType));
+  // Anything else is refused here: the panel's lists only ever gave their files away, and
+  // their model would copy or move files dropped onto them.
+  if (!cardFiles || !Ready() || (event->possibleActions() & Qt::CopyAction) == 0 || DraggedCardFiles(event->mimeData()).empty()) {
+    event->ignore();
+    return true;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  if (event->type() == QEvent::Drop) {
+    QTimer::singleShot(0, this, [this, data = event->mimeData()->data(QString::fromLatin1(kCardFilesMimeType))] {
+      QMimeData carried;
+      carried.setData(QString::fromLatin1(kCardFilesMimeType), data);
+      const std::vector<NameTreeNode*> files = Ready() ? DraggedCardFiles(&carried) : std::vector<NameTreeNode*>{};
+      if (!files.empty()) dialog_.ReceiveFiles(files);
+      emit DropHandled();
+    });
+  }
+  return true;
+}
+
+bool CCardDrop::CardListMouse(QEvent* event) {
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  QTreeWidget* list = dialog_.CardPane()->List();
+  if (event->type() == QEvent::MouseButtonPress) {
+    pressOnFile_ = false;
+    if (mouse->button() != Qt::LeftButton || !Ready()) return false;
+    pressAt_ = mouse->position().toPoint();
+    QTreeWidgetItem* item = list->itemAt(pressAt_);
+    NameTreeNode* node = CCardPane::NodeOf(item);
+    // A press on an entry not yet selected selects it (the list's own handling); a drag starts
+    // only from what the selection holds when the pointer moves.
+    pressOnFile_ = node != nullptr && dialog_.CardModel().GetNodeKind(node) == kCardFile;
+    return false;
+  }
+  if (!pressOnFile_ || (mouse->buttons() & Qt::LeftButton) == 0) return false;
+  if ((mouse->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance()) return false;
+  pressOnFile_ = false;
+  QTreeWidgetItem* item = list->itemAt(pressAt_);
+  if (item == nullptr || !item->isSelected() || !Ready()) return false;
+  const std::vector<NameTreeNode*> files = dialog_.CardPane()->SelectedFiles();
+  if (files.empty()) return false;
+  startDrag_(CardFilesData(files));
+  return true;
+}
+
+}  // namespace vantrel::gui
