@@ -14,6 +14,7 @@
 #include "app/gui/SplashDialog.h"
 #include "app/gui/VantrelView.h"
 #include "control/gui/ControlDialog.h"
+#include "control/gui/ControlDrop.h"
 #include "protocol/Connection.h"
 #include "shell/Language.h"
 #include "shell/MessageNumbers.h"
@@ -181,6 +182,7 @@ void CVantrelApp::ControlCommand() {
   {
     CControlDlg control(*engine_, Interface(), settings_.ctrlDlgWidth, settings_.ctrlDlgHeight,
                         settings_.ctrlDlgTreeWidth, frame_.get());
+    control.Drop()->SetVerifyAfterTransmit(settings_.verifyAfterTransmit);
     control.exec();
     // Written with the other settings at exit.
     settings_.ctrlDlgWidth = control.Width();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "control/ExpandedFolders.h"
+#include "control/gui/ControlDrop.h"
 #include "shell/PictureNumbers.h"
 #include "shell/Settings.h"
 #include "shell/StringNumbers.h"
@@ -274,6 +275,7 @@ CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width
   resize(width_, height_);
   OpenFolder(current_);
   RestoreExpanded();
+  drop_ = new CControlDrop(*this, engine);
 }
 
 CControlDlg::~CControlDlg() {

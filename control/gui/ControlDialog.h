@@ -37,6 +37,7 @@ class QAction;
 namespace vantrel::gui {
 
 class CControlDlg;
+class CControlDrop;
 
 // The window's control and command ids.
 enum ControlId : int {
@@ -137,6 +138,8 @@ class CControlDlg : public QDialog, public ControlPanes {
   void ListAgainLater() override;
 
   CControlEditor& Editor() { return editor_; }
+  // Takes computer files dropped onto the file list.
+  CControlDrop* Drop() const { return drop_; }
   QLabel* ContentsHeader() const { return listHeader_; }
   QToolBar* ToolBar() const { return toolBar_; }
   // Delete, 1106, follows the pane with the focus and its selection.
@@ -216,6 +219,7 @@ class CControlDlg : public QDialog, public ControlPanes {
   QSize frame_{0, 0};  // taken off the stored outer size at the first showing
   bool destroying_ = false;
   CControlEditor editor_;
+  CControlDrop* drop_ = nullptr;
 };
 
 }  // namespace vantrel::gui

@@ -23,6 +23,7 @@
 
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
+#include "tests/support/DragEvents.h"
 #include "tests/support/StandInCard.h"
 #include "tests/support/TemporaryFolder.h"
 #include "transfer/gui/CardDrop.h"
@@ -33,6 +34,10 @@
 namespace vantrel::gui {
 
 namespace fs = std::filesystem;
+using testing::Drag;
+using testing::DragAnswer;
+using testing::FileUrl;
+using testing::UrlData;
 
 namespace {
 
@@ -48,35 +53,6 @@ QStringList Names(const QTreeWidget* list) {
   for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
   return names;
 }
-
-// The drag's events as the window system delivers them over `target`: enter, a move, and
-// (when `drop`) the drop. Returns whether the last of them was accepted, as the drag cursor
-// shows it, and the action the target chose.
-struct DragAnswer {
-  bool accepted = false;
-  Qt::DropAction action = Qt::IgnoreAction;
-};
-DragAnswer Drag(QWidget* target, const QMimeData& data, bool drop,
-                Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) {
-  const QPoint at = target->rect().center();
-  QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  if (!enter.isAccepted()) return {false, Qt::IgnoreAction};
-  QDragMoveEvent move(at + QPoint(1, 1), actions, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &move);
-  if (!move.isAccepted() || !drop) return {move.isAccepted(), move.dropAction()};
-  QDropEvent dropped(QPointF(at + QPoint(1, 1)), actions, &data, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &dropped);
-  return {dropped.isAccepted(), dropped.dropAction()};
-}
-
-std::unique_ptr<QMimeData> UrlData(const QList<QUrl>& urls) {
-  auto data = std::make_unique<QMimeData>();
-  data->setUrls(urls);
-  return data;
-}
-
-QUrl FileUrl(const fs::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); }
 
 // The transfer dialog over the in-process card, with files on the card and in the computer
 // folder it shows, and a folder elsewhere the desktop's files are dragged from.
