@@ -33,6 +33,8 @@ std::vector<DroppedItem> ItemsOf(const std::vector<DroppedUrl>& urls) {
 
 }  // namespace
 
+CCardDrop::~CCardDrop() = default;
+
 CCardDrop::CCardDrop(CTransmitDlg& dialog) : QObject(&dialog), dialog_(dialog) {
   CCardPane& pane = *dialog.CardPane();
   cardTarget_ = new CFileDropTarget(
@@ -87,7 +89,7 @@ QMimeData* CCardDrop::CardFilesData(const std::vector<NameTreeNode*>& files) con
   return data;
 }
 
-std::vector<NameTreeNode*> CCardDrop::DraggedCardFiles(const QMimeData* data) const {
+std::vector<NameTreeNode*> CCardDrop::CardFilesOf(const QMimeData* data) const {
   if (data == nullptr || !data->hasFormat(QString::fromLatin1(kCardFilesMimeType))) return {};
   QDataStream in(data->data(QString::fromLatin1(kCardFilesMimeType)));
   QByteArray mark;
@@ -114,8 +116,14 @@ std::vector<NameTreeNode*> CCardDrop::DraggedCardFiles(const QMimeData* data) co
 
 bool CCardDrop::eventFilter(QObject* watched, QEvent* event) {
   if (watched == dialog_.CardPane()->List()->viewport()) {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove) {
-      if (CardListMouse(event)) return true;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonRelease:
+        if (CardListMouse(event)) return true;
+        break;
+      default:
+        break;
     }
     return QObject::eventFilter(watched, event);
   }
@@ -138,7 +146,7 @@ bool CCardDrop::ComputerPaneEvent(QDropEvent* event) {
                          event->mimeData()->hasFormat(QString::fromLatin1(kCardFilesMimeType));
   // Anything else is refused here: the panel's lists only ever gave their files away, and
   // their model would copy or move files dropped onto them.
-  if (!cardFiles || !Ready() || (event->possibleActions() & Qt::CopyAction) == 0 || DraggedCardFiles(event->mimeData()).empty()) {
+  if (!cardFiles || !Ready() || (event->possibleActions() & Qt::CopyAction) == 0 || CardFilesOf(event->mimeData()).empty()) {
     event->ignore();
     return true;
   }
@@ -148,7 +156,7 @@ bool CCardDrop::ComputerPaneEvent(QDropEvent* event) {
     QTimer::singleShot(0, this, [this, data = event->mimeData()->data(QString::fromLatin1(kCardFilesMimeType))] {
       QMimeData carried;
       carried.setData(QString::fromLatin1(kCardFilesMimeType), data);
-      const std::vector<NameTreeNode*> files = Ready() ? DraggedCardFiles(&carried) : std::vector<NameTreeNode*>{};
+      const std::vector<NameTreeNode*> files = Ready() ? CardFilesOf(&carried) : std::vector<NameTreeNode*>{};
       if (!files.empty()) dialog_.ReceiveFiles(files);
       emit DropHandled();
     });
@@ -157,28 +165,56 @@ bool CCardDrop::ComputerPaneEvent(QDropEvent* event) {
 }
 
 bool CCardDrop::CardListMouse(QEvent* event) {
+  if (replaying_) return false;
   auto* mouse = static_cast<QMouseEvent*>(event);
   QTreeWidget* list = dialog_.CardPane()->List();
-  if (event->type() == QEvent::MouseButtonPress) {
-    pressOnFile_ = false;
-    if (mouse->button() != Qt::LeftButton || !Ready()) return false;
-    pressAt_ = mouse->position().toPoint();
-    QTreeWidgetItem* item = list->itemAt(pressAt_);
-    NameTreeNode* node = CCardPane::NodeOf(item);
-    // A press on an entry not yet selected selects it (the list's own handling); a drag starts
-    // only from what the selection holds when the pointer moves.
-    pressOnFile_ = node != nullptr && dialog_.CardModel().GetNodeKind(node) == kCardFile;
-    return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      gesture_ = Gesture::kNone;
+      heldPress_.reset();
+      if (mouse->button() != Qt::LeftButton || !Ready()) return false;
+      QTreeWidgetItem* item = list->itemAt(mouse->position().toPoint());
+      NameTreeNode* node = CCardPane::NodeOf(item);
+      if (node == nullptr || dialog_.CardModel().GetNodeKind(node) != kCardFile) return false;
+      pressAt_ = mouse->position().toPoint();
+      if (item->isSelected() && mouse->modifiers() == Qt::NoModifier) {
+        gesture_ = Gesture::kHeldOnSelection;
+        heldPress_.reset(static_cast<QMouseEvent*>(mouse->clone()));
+        return true;
+      }
+      // Anything else selects as the list always does, and the drag carries what it selected.
+      gesture_ = Gesture::kPressed;
+      return false;
+    }
+    case QEvent::MouseMove: {
+      if (gesture_ == Gesture::kNone) return false;
+      if ((mouse->buttons() & Qt::LeftButton) == 0) {
+        gesture_ = Gesture::kNone;
+        return false;
+      }
+      // From a file the pointer drags; it does not sweep a selection.
+      if ((mouse->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance()) return true;
+      gesture_ = Gesture::kNone;
+      heldPress_.reset();
+      const std::vector<NameTreeNode*> files = dialog_.CardPane()->SelectedFiles();
+      if (!files.empty() && Ready()) startDrag_(CardFilesData(files));
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      const bool held = gesture_ == Gesture::kHeldOnSelection && heldPress_ != nullptr;
+      gesture_ = Gesture::kNone;
+      if (held) {
+        // A click on a selected file after all: the list gets its press, then this release.
+        replaying_ = true;
+        QApplication::sendEvent(list->viewport(), heldPress_.get());
+        replaying_ = false;
+        heldPress_.reset();
+      }
+      return false;
+    }
+    default:
+      return false;
   }
-  if (!pressOnFile_ || (mouse->buttons() & Qt::LeftButton) == 0) return false;
-  if ((mouse->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance()) return false;
-  pressOnFile_ = false;
-  QTreeWidgetItem* item = list->itemAt(pressAt_);
-  if (item == nullptr || !item->isSelected() || !Ready()) return false;
-  const std::vector<NameTreeNode*> files = dialog_.CardPane()->SelectedFiles();
-  if (files.empty()) return false;
-  startDrag_(CardFilesData(files));
-  return true;
 }
 
 }  // namespace vantrel::gui

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "base/NameTree.h"
@@ -25,6 +26,7 @@
 class QAbstractItemView;
 class QDropEvent;
 class QMimeData;
+class QMouseEvent;
 
 namespace vantrel::gui {
 
@@ -39,9 +41,13 @@ class CCardDrop final : public QObject {
 
  public:
   explicit CCardDrop(CTransmitDlg& dialog);
+  ~CCardDrop() override;
 
   // What a drag of the card files `files` (entries of the open card folder) carries.
   QMimeData* CardFilesData(const std::vector<NameTreeNode*>& files) const;
+  // The card list's entries, in its order, that a drag of card files names; none when the drag
+  // is not this dialog's or its files are no longer listed.
+  std::vector<NameTreeNode*> CardFilesOf(const QMimeData* data) const;
   // Starts a drag with `data` (which it takes over); by default QDrag::exec. Replaceable in
   // tests, which have no pointer to drag with.
   void SetDragStarter(std::function<void(QMimeData* data)> start) { startDrag_ = std::move(start); }
@@ -55,9 +61,6 @@ class CCardDrop final : public QObject {
 
  private:
   bool Ready() const;
-  // The card list's entries named by a drag of card files; none when the drag is not this
-  // dialog's or its folder is no longer the open one.
-  std::vector<NameTreeNode*> DraggedCardFiles(const QMimeData* data) const;
   bool ComputerPaneEvent(QDropEvent* event);
   bool CardListMouse(QEvent* event);
   QString Mark() const;
@@ -66,8 +69,14 @@ class CCardDrop final : public QObject {
   CFileDropTarget* cardTarget_ = nullptr;
   std::vector<QPointer<QAbstractItemView>> computerLists_;
   std::function<void(QMimeData*)> startDrag_;
+  // A press on a card file may begin a drag. A press on a file already selected keeps the
+  // selection (which the drag carries) until the release shows it was a click after all; the
+  // list then gets the press it was held back.
+  enum class Gesture { kNone, kPressed, kHeldOnSelection };
+  Gesture gesture_ = Gesture::kNone;
   QPoint pressAt_;
-  bool pressOnFile_ = false;
+  std::unique_ptr<QMouseEvent> heldPress_;
+  bool replaying_ = false;
 };
 
 }  // namespace vantrel::gui

@@ -283,6 +283,62 @@ class CardDropIntegrationTest : public QObject {
     QVERIFY(fs::exists(rig.card.Card() / "CARD.MID"));
   }
 
+  // A drag starts from a press on a card file and a move beyond the drag distance, carrying the
+  // selection; a press on a selected file keeps the others selected for the drag, and turns out
+  // a plain click (that file alone selected) when the button comes up without a drag.
+  void TheCardListDragsItsSelection_data() {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<QList<int>>("moves");  // pixels to the right of the press, button held
+    QTest::addColumn<QStringList>("carried");  // empty: no drag started
+    QTest::addColumn<QStringList>("selectedAfter");
+    const QStringList both{"CARD.MID", "OLD.MID"};
+    QTest::newRow("press on the selection drags all of it") << both << "CARD.MID" << QList<int>{2, 30} << both << both;
+    QTest::newRow("press on another file drags that one")
+        << QStringList{"OLD.MID"} << "CARD.MID" << QList<int>{2, 30} << QStringList{"CARD.MID"} << QStringList{"CARD.MID"};
+    QTest::newRow("click on the selection selects one") << both << "OLD.MID" << QList<int>{} << QStringList{}
+                                                        << QStringList{"OLD.MID"};
+    QTest::newRow("short move is no drag") << both << "CARD.MID" << QList<int>{2} << QStringList{} << QStringList{"CARD.MID"};
+    QTest::newRow("folders are not dragged") << QStringList{} << "SONGS" << QList<int>{2, 30} << QStringList{}
+                                             << QStringList{"SONGS"};
+  }
+  void TheCardListDragsItsSelection() {
+    QFETCH(QStringList, selected);
+    QFETCH(QString, pressed);
+    QFETCH(QList<int>, moves);
+    QFETCH(QStringList, carried);
+    QFETCH(QStringList, selectedAfter);
+    DropRig rig(kTransmitModeReceive);
+    QVERIFY2(rig.failed.empty(), rig.failed.c_str());
+    rig.SelectCardFiles(selected);
+    std::unique_ptr<QMimeData> data;
+    rig.dialog->Drop()->SetDragStarter([&](QMimeData* started) { data.reset(started); });
+    QTreeWidget* list = rig.dialog->CardPane()->List();
+    QTreeWidgetItem* item = list->findItems(pressed, Qt::MatchExactly).value(0);
+    QVERIFY(item != nullptr);
+    const QPoint at = list->visualItemRect(item).center();
+
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    for (int dx : moves) {
+      QMouseEvent moved(QEvent::MouseMove, QPointF(at + QPoint(dx, 0)),
+                        list->viewport()->mapToGlobal(QPointF(at + QPoint(dx, 0))), Qt::NoButton, Qt::LeftButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(list->viewport(), &moved);
+    }
+    // The drag, had it started, would have taken the release.
+    if (data == nullptr) QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at + QPoint(moves.value(0), 0));
+
+    QStringList carriedNames;
+    for (NameTreeNode* node : rig.dialog->Drop()->CardFilesOf(data.get())) {
+      carriedNames << QString::fromStdString(rig.dialog->CardModel().GetNodePath(node)).mid(3);
+    }
+    QCOMPARE(carriedNames, carried);
+    QStringList selectedNames;
+    for (QTreeWidgetItem* chosen : list->selectedItems()) selectedNames << chosen->text(0);
+    selectedNames.sort();
+    QCOMPARE(selectedNames, selectedAfter);
+  }
+
   // A card file dragged onto a computer file of its name asks the overwrite question.
   void ACardFileOverAComputerFileAsksBeforeReplacing() {
     DropRig rig(kTransmitModeReceive);
