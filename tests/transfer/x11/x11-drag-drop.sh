@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A real drag under an X server of its own: the pointer, moved by xdotool with its button held,
-# carries a file from a small drag source's window onto the transfer dialog's card list, and the
-# dialog's program checks that the file arrived on the stand-in's card. Skipped (77) without
+# Real drags under an X server of their own: the pointer, moved by xdotool with its button held,
+# carries a file from a small drag source's window onto the transfer dialog's card list, then
+# that file's entry from the card list onto the dialog's computer pane; the dialog's program
+# checks that the file arrived on the stand-in's card and came back into the computer folder. Skipped (77) without
 # Xvfb or xdotool. Every wait has a deadline and waits on the thing itself (a window, a line
 # written, a program's end); the only pauses are the steps between two pointer motions.
 #
@@ -39,8 +40,9 @@ unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 
 printf 'a song dragged from the desktop\n' >"$work/DRAGGED.MID"
 
+mkdir "$work/computer"
 mkfifo "$work/target" "$work/source"
-"$target_program" "$work/DRAGGED.MID" >"$work/target" 2>"$work/target.log" &
+"$target_program" "$work/DRAGGED.MID" "$work/computer" >"$work/target" 2>"$work/target.log" &
 target_pid=$!
 pids+=($target_pid)
 exec 3<"$work/target"
@@ -56,26 +58,36 @@ source_window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vantrel 
 timeout 30 xdotool search --sync --onlyvisible --pid "$target_pid" --name . >/dev/null ||
   fail "the dialog's window did not appear"
 
-eval "$(xdotool getwindowgeometry --shell "$source_window")"
-from_x=$((X + WIDTH / 2))
-from_y=$((Y + HEIGHT / 2))
-xdotool mousemove --sync "$from_x" "$from_y"
-xdotool mousedown 1
-read -r -t 30 started <&4 && [ "$started" = dragging ] || fail "the drag did not start"
-# The drag follows the pointer in steps, as a hand moves it; the target answers each position.
-steps=12
-for ((i = 1; i <= steps; i++)); do
-  xdotool mousemove $((from_x + (drop_x - from_x) * i / steps)) $((from_y + (drop_y - from_y) * i / steps))
+# Drags with the button held from (x1, y1) to (x2, y2) in steps, as a hand moves the pointer;
+# the target answers each position. `started` is a command that returns once the drag is under
+# way.
+drag() {
+  local x1=$1 y1=$2 x2=$3 y2=$4 started=$5 steps=12 i
+  xdotool mousemove --sync "$x1" "$y1"
+  xdotool mousedown 1
+  $started || fail "the drag did not start"
+  for ((i = 1; i <= steps; i++)); do
+    xdotool mousemove $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
+    sleep 0.05
+  done
+  xdotool mousemove $((x2 + 2)) $((y2 + 2))
   sleep 0.05
-done
-xdotool mousemove $((drop_x + 2)) $((drop_y + 2))
-sleep 0.05
-xdotool mouseup 1
+  xdotool mouseup 1
+}
+source_says_dragging() { read -r -t 30 line <&4 && [ "$line" = dragging ]; }
+# The card list starts its drag once the pointer has moved a little with the button held.
+card_list_drags() { true; }
 
+eval "$(xdotool getwindowgeometry --shell "$source_window")"
+drag $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$drop_x" "$drop_y" source_says_dragging
 read -r -t 30 action <&4 || fail "the drag did not end"
 [ "$action" = copy ] || fail "the drop was taken as \"$action\", not as a copy"
+
+read -r -t 60 entry_x entry_y pane_x pane_y <&3 || fail "the file did not arrive on the card"
+drag "$entry_x" "$entry_y" "$pane_x" "$pane_y" card_list_drags
+
 # The dialog's program ends by itself once the drop is handled, or at its own deadline.
 wait "$target_pid"
 target_status=$?
 [ "$target_status" -eq 0 ] || fail "the dialog's program ended with $target_status"
-echo "the dragged file arrived on the card"
+echo "the dragged file arrived on the card and came back into the computer folder"
