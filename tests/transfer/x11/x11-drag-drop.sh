@@ -48,7 +48,9 @@ pids+=($target_pid)
 exec 3<"$work/target"
 read -r -t 60 drop_x drop_y <&3 || fail "the dialog did not say where its card list is"
 
-"$source_program" "$work/DRAGGED.MID" >"$work/source" 2>"$work/source.log" &
+# The source stands left of the dialog at the card list's height, so that the drag comes onto
+# the dialog at its card area and meets nothing else that takes files on its way.
+"$source_program" "$work/DRAGGED.MID" 0 $((drop_y - 100)) >"$work/source" 2>"$work/source.log" &
 source_pid=$!
 pids+=($source_pid)
 exec 4<"$work/source"
@@ -59,10 +61,10 @@ timeout 30 xdotool search --sync --onlyvisible --pid "$target_pid" --name . >/de
   fail "the dialog's window did not appear"
 
 # Drags with the button held from (x1, y1) to (x2, y2) in steps, as a hand moves the pointer;
-# the target answers each position. `started` is a command that returns once the drag is under
-# way.
+# the target answers each position. `started` returns once the drag is under way, `taken` once
+# the target has said it takes the drop where the pointer is.
 drag() {
-  local x1=$1 y1=$2 x2=$3 y2=$4 started=$5 steps=12 i
+  local x1=$1 y1=$2 x2=$3 y2=$4 started=$5 taken=$6 steps=12 i
   xdotool mousemove --sync "$x1" "$y1"
   xdotool mousedown 1
   $started || fail "the drag did not start"
@@ -71,20 +73,25 @@ drag() {
     sleep 0.05
   done
   xdotool mousemove $((x2 + 2)) $((y2 + 2))
-  sleep 0.05
+  $taken || fail "the target did not take the drag"
   xdotool mouseup 1
 }
-source_says_dragging() { read -r -t 30 line <&4 && [ "$line" = dragging ]; }
-# The card list starts its drag once the pointer has moved a little with the button held.
-card_list_drags() { true; }
+source_says() { read -r -t 30 line <&4 && [ "$line" = "$1" ]; }
+source_says_dragging() { source_says dragging; }
+# Between two programs the source learns of the target's answer by a message of its own: the
+# button comes up only once it has, or the drop would go by the answer to an earlier position.
+source_says_accepted() { source_says accepted; }
+# Inside the dialog's program the drag starts as the pointer moves with the button held, and
+# each answer is given before the next motion is read.
+at_once() { true; }
 
 eval "$(xdotool getwindowgeometry --shell "$source_window")"
-drag $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$drop_x" "$drop_y" source_says_dragging
+drag $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$drop_x" "$drop_y" source_says_dragging source_says_accepted
 read -r -t 30 action <&4 || fail "the drag did not end"
 [ "$action" = copy ] || fail "the drop was taken as \"$action\", not as a copy"
 
 read -r -t 60 entry_x entry_y pane_x pane_y <&3 || fail "the file did not arrive on the card"
-drag "$entry_x" "$entry_y" "$pane_x" "$pane_y" card_list_drags
+drag "$entry_x" "$entry_y" "$pane_x" "$pane_y" at_once at_once
 
 # The dialog's program ends by itself once the drop is handled, or at its own deadline.
 wait "$target_pid"
