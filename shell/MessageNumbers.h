@@ -46,10 +46,10 @@ inline constexpr int kMessageNotReceived = 37;          // "These card files wer
 inline constexpr int kMessageListingIncomplete = 38;    // "The card did not list all of "%s". ..."
 inline constexpr int kMessageDeviceGone = 39;           // "The MIDI device was disconnected. ..."
 inline constexpr int kMessageVerifyDiffers = 40;        // "Transmission has been completed, but ..."
-// 41 to 44 are kept for messages still to come.
-inline constexpr int kMessageDropNotLocal = 45;         // "Only files on this computer can be ..."
-inline constexpr int kMessageDropFolder = 46;           // ""%s" is a folder. Only files can be ..."
-inline constexpr int kMessageDropCardName = 47;         // ""%s" cannot go onto the card: ..."
-inline constexpr int kMessageDropNamedTwice = 48;       // "Two of the dropped files are named ..."
+// 41 is kept for a message still to come.
+inline constexpr int kMessageDropNotLocal = 42;         // "Only files on this computer can be ..."
+inline constexpr int kMessageDropFolder = 43;           // ""%s" is a folder. Only files can be ..."
+inline constexpr int kMessageDropCardName = 44;         // ""%s" cannot go onto the card: ..."
+inline constexpr int kMessageDropNamedTwice = 45;       // "Two of the dropped files are named ..."
 
 }  // namespace vantrel

@@ -134,25 +134,19 @@ constinit const std::string_view kMessageTable[kMessageCount * kLanguageCount] =
     // 40: verify after transmit read these card files back otherwise than they were sent
     "ファイルデータの送信は終了しましたが、次のファイルはカードから読み返した内容が送信したデータと一致しませんでした。もう一度送信してください: %s",
     "Transmission has been completed, but these files read back from the card differ from the files sent. Transmit them again: %s",
-    // 41 to 44: kept for messages still to come
+    // 41: kept for a message still to come
     "",
     "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    // 45: a drop onto a card folder names something that is not a file of this computer
+    // 42: a drop onto a card folder names something that is not a file of this computer
     "このコンピュータ上のファイルだけをドロップできます。\n\"%s\"はこのコンピュータ上のファイルではありません。",
     "Only files on this computer can be dropped here.\n\"%s\" is not one.",
-    // 46: a drop onto a card folder holds a folder
+    // 43: a drop onto a card folder holds a folder
     "\"%s\"はフォルダです。カードに送信できるのはファイルだけです。",
     "\"%s\" is a folder. Only files can be transmitted to the card.",
-    // 47: a dropped file's name is not an 8.3 card name
+    // 44: a dropped file's name is not an 8.3 card name
     "\"%s\"はカードに送信できません。ファイル名は８文字＋拡張子３文字以内、半角文字にしてください。",
     "\"%s\" cannot be transmitted to the card. A card file name has up to 8 letters and an extension of up to 3.",
-    // 48: two dropped files would become one card file
+    // 45: two dropped files would become one card file
     "ドロップしたファイルのうち２つが\"%s\"という同じ名前です。カードのフォルダには同じ名前のファイルを１つしか置けません。",
     "Two of the dropped files are named \"%s\". A card folder can hold only one file of that name.",
 };

@@ -25,11 +25,11 @@ struct DroppedItem {
 // Why a dropped item is not taken.
 enum class DropRefusal {
   kNone,
-  kNotLocal,     // not a file of this computer (message 45 with the URL)
+  kNotLocal,     // not a file of this computer (message 42 with the URL)
   kMissing,      // nothing there, or the file system did not answer in time (message 6)
-  kFolder,       // a folder or anything else that is not a file (message 46)
-  kCardName,     // a name the card cannot hold (message 47)
-  kNamedTwice,   // a name met before in the drop, letter case ignored (message 48)
+  kFolder,       // a folder or anything else that is not a file (message 43)
+  kCardName,     // a name the card cannot hold (message 44)
+  kNamedTwice,   // a name met before in the drop, letter case ignored (message 45)
 };
 
 // The first refusal of the drop and the item it concerns (its name, or the URL when not local).

@@ -116,9 +116,9 @@ TEST_F(LanguageFixture, SetLanguageTakesTheRemainderByTwo) {
 // --- Messages ---------------------------------------------------------------------------------
 
 TEST(MessageTable, OnlyTheEntriesThatTakeAnArgumentHoldOnePlaceForIt) {
-  const std::set<int> withArgument = {6, 11, 12, 21, 27, 28, 29, 30, 31, 32, 34, 35, 36, 37, 38, 40, 45, 46, 47, 48};
-  // 41 to 44 are kept for messages still to come.
-  const std::set<int> empty = {0, 41, 42, 43, 44};
+  const std::set<int> withArgument = {6, 11, 12, 21, 27, 28, 29, 30, 31, 32, 34, 35, 36, 37, 38, 40, 42, 43, 44, 45};
+  // 41 is kept for a message still to come.
+  const std::set<int> empty = {0, 41};
   for (int n = 0; n < kMessageCount; ++n) {
     for (int language : {kJa, kEn}) {
       const std::string_view text = MessageTemplate(n, language);
