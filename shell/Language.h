@@ -13,7 +13,7 @@ namespace vantrel {
 inline constexpr int kLanguageJapanese = 0;
 inline constexpr int kLanguageEnglish = 1;
 inline constexpr int kLanguageCount = 2;
-inline constexpr int kMessageCount = 41;
+inline constexpr int kMessageCount = 42;
 
 // -1 chooses the language from the locale; any other n sets the language to |n % 2|.
 void SetLanguage(int n);

@@ -46,5 +46,6 @@ inline constexpr int kMessageNotReceived = 37;          // "These card files wer
 inline constexpr int kMessageListingIncomplete = 38;    // "The card did not list all of "%s". ..."
 inline constexpr int kMessageDeviceGone = 39;           // "The MIDI device was disconnected. ..."
 inline constexpr int kMessageVerifyDiffers = 40;        // "Transmission has been completed, but ..."
+inline constexpr int kMessageNewFileUnderTemporaryName = 41;  // "Transmission failed. The old file ..."
 
 }  // namespace vantrel

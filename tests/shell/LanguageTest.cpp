@@ -116,7 +116,7 @@ TEST_F(LanguageFixture, SetLanguageTakesTheRemainderByTwo) {
 // --- Messages ---------------------------------------------------------------------------------
 
 TEST(MessageTable, OnlyTheEntriesThatTakeAnArgumentHoldOnePlaceForIt) {
-  const std::set<int> withArgument = {6, 11, 12, 21, 27, 28, 29, 30, 31, 32, 34, 35, 36, 37, 38, 40};
+  const std::set<int> withArgument = {6, 11, 12, 21, 27, 28, 29, 30, 31, 32, 34, 35, 36, 37, 38, 40, 41};
   for (int n = 0; n < kMessageCount; ++n) {
     for (int language : {kJa, kEn}) {
       const std::string_view text = MessageTemplate(n, language);

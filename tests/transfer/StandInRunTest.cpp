@@ -226,6 +226,52 @@ TEST_F(StandInRunTest, ACardSilentAfterFiveBlocksEndsTheTransmitWithinSeconds) {
   EXPECT_TRUE(testing::FolderNames(cardFolder).empty());
 }
 
+// A replacement that arrived whole under its temporary name, the old file deleted, and then the
+// rename: refused, unanswered, or answered too late. Where the card did not answer, its folder
+// tells whether the rename happened, and it goes once more where not; a new file that keeps its
+// temporary name is named to the user with the name it was meant to have.
+struct RenameCase {
+  const char* name;
+  std::vector<std::string> faults;
+  bool renamed;
+};
+
+void PrintTo(const RenameCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplacementRenameTest : public StandInRunTest, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(ReplacementRenameTest, TheNewFileEndsUnderItsNameOrTheUserIsToldWhereItIs) {
+  const RenameCase& c = GetParam();
+  WriteComputerFile(cardFolder / "A.MID", Content(500, 4));
+  const Bytes replacement = Content(3000, 5);
+  WriteComputerFile(computerFolder / "A.MID", replacement);
+  Start(emulator::kDefaultCardCapacity, c.faults);
+  scripted.QueueAnswer(kBoxYes);
+
+  const TransferReport report = TransmitA();
+
+  if (c.renamed) {
+    EXPECT_EQ(report.outcome, TransferOutcome::kCompleted);
+    EXPECT_EQ(scripted.MessageNumbers(), (std::vector<int>{kMessageOverwrite, kMessageTransmitted}));
+    EXPECT_EQ(testing::FolderNames(cardFolder), std::vector<std::string>{"A.MID"});
+    EXPECT_EQ(ReadComputerFile(cardFolder / "A.MID"), replacement);
+  } else {
+    EXPECT_EQ(report.outcome, TransferOutcome::kFailed);
+    ASSERT_EQ(scripted.MessageNumbers(), (std::vector<int>{kMessageOverwrite, kMessageNewFileUnderTemporaryName}));
+    EXPECT_EQ(scripted.Messages()[1].argument, "0:\\~VT0000.TMP → 0:\\A.MID");
+    EXPECT_EQ(testing::FolderNames(cardFolder), std::vector<std::string>{"~VT0000.TMP"});
+    EXPECT_EQ(ReadComputerFile(cardFolder / "~VT0000.TMP"), replacement);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplacementRenameTest,
+    ::testing::Values(RenameCase{"Refused", {"nak:on=RenameRequest"}, false},
+                      RenameCase{"UnansweredOnce", {"silence:on=RenameRequest"}, true},
+                      RenameCase{"AnsweredTooLate", {"delay:on=RenameRequest,ms=3000"}, true},
+                      RenameCase{"UnansweredTwice", {"silence:on=RenameRequest,n=all"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Over a cable of 31250 baud an unpaced file leaves the program at once but reaches the card
 // seconds later: the wait for the card's answers counts from when its last byte can have
 // arrived, and a card that falls silent is still given up within seconds of that.
