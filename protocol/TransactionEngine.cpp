@@ -88,8 +88,12 @@ TxResult TransactionEngine::Exchange(TransactionType type, const protocol::Bytes
   const std::uint32_t start = clock_.Now();
   for (;;) {
     PollReply();
-    // An answer shows that the card has read the request and all that went before it.
-    if (state_.waitRequested || state_.replyArrived) cableBacklogMicroseconds_ = 0;
+    // An answer shows that the card has read the request and all that went before it. At the
+    // end of a file only its completion, or the request for it again, answers the end: a stop
+    // or a wait may have come from a block while the rest was still on its way.
+    const bool answered = type == TxEndTransmit ? state_.positive || state_.resumeRequested
+                                                : state_.replyArrived || state_.waitRequested;
+    if (answered) cableBacklogMicroseconds_ = 0;
     if (state_.waitRequested) {
       state_.waitRequested = false;
       limit = std::min(limit + kWaitExtension, cleanUp ? kInterruptedLimit : kHandshakeLimit);

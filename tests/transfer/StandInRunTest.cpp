@@ -280,6 +280,7 @@ struct SlowCableCase {
   std::uint32_t intervalTime;
   std::vector<std::string> faults;
   TransferOutcome outcome;
+  bool silent = false;  // the card falls silent: it is given up by its silence limit
 };
 
 void PrintTo(const SlowCableCase& c, std::ostream* os) { *os << c.name; }
@@ -299,6 +300,11 @@ TEST_P(SlowCableRunTest, TheCardIsWaitedForFromWhenTheLastByteCanHaveArrived) {
     EXPECT_EQ(scripted.MessageNumbers(), std::vector<int>{kMessageTransmitted});
     EXPECT_EQ(ReadComputerFile(cardFolder / "A.MID"), file);
   } else {
+    // The part of the file on the card is deleted again, behind the blocks still on their way.
+    EXPECT_EQ(scripted.MessageNumbers(), std::vector<int>{kMessageTransmitFailed});
+    EXPECT_TRUE(testing::FolderNames(cardFolder).empty());
+  }
+  if (c.silent) {
     // Given up (the clean-ups go at that moment) once the last block and the end had their
     // time on the cable and the card its silence limit, not before and not long after.
     const auto& sent = port->SentMessages();
@@ -309,8 +315,6 @@ TEST_P(SlowCableRunTest, TheCardIsWaitedForFromWhenTheLastByteCanHaveArrived) {
     ASSERT_GE(end, 2u);
     EXPECT_GE(givenUp, sent[end - 2].arrived + kBlockSilenceLimit);
     EXPECT_LT(givenUp, sent[end - 1].arrived + 5000);
-    EXPECT_EQ(scripted.MessageNumbers(), std::vector<int>{kMessageTransmitFailed});
-    EXPECT_TRUE(testing::FolderNames(cardFolder).empty());
   }
 }
 
@@ -322,9 +326,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SlowCableCase{"PacedWithAWaitAtABlock", kDefaultIntervalTime,
                                     {"wait:at=block,block=20,ms=500"}, TransferOutcome::kCompleted},
                       SlowCableCase{"UnpacedToACardSilentAfterFiveBlocks", 0, {"stop:after=5,in=transmit"},
-                                    TransferOutcome::kFailed},
+                                    TransferOutcome::kFailed, true},
                       SlowCableCase{"PacedToACardSilentAfterFiveBlocks", kDefaultIntervalTime,
-                                    {"stop:after=5,in=transmit"}, TransferOutcome::kFailed}),
+                                    {"stop:after=5,in=transmit"}, TransferOutcome::kFailed, true},
+                      SlowCableCase{"UnpacedToACardThatStopsAfterThreeBlocks", 0,
+                                    {"stop:after=3,with=abort,in=transmit"}, TransferOutcome::kFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
