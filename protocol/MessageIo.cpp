@@ -76,7 +76,20 @@ bool TransactionEngine::SendSysEx(std::span<const std::uint8_t> message) {
   return true;
 }
 
-bool TransactionEngine::Send(const protocol::Bytes& message) { return SendSysEx(message); }
+bool TransactionEngine::Send(const protocol::Bytes& message) {
+  if (!SendSysEx(message)) return false;
+  CableBacklog();  // drains the backlog to now
+  cableBacklogMicroseconds_ += std::uint64_t{kCableMicrosecondsPerByte} * message.size();
+  return true;
+}
+
+std::uint32_t TransactionEngine::CableBacklog() {
+  const std::uint32_t now = clock_.Now();
+  const std::uint64_t carried = std::uint64_t{Elapsed(cableCheckedAt_, now)} * 1000;
+  cableBacklogMicroseconds_ = cableBacklogMicroseconds_ > carried ? cableBacklogMicroseconds_ - carried : 0;
+  cableCheckedAt_ = now;
+  return static_cast<std::uint32_t>((cableBacklogMicroseconds_ + 999) / 1000);
+}
 
 void TransactionEngine::ResetReplyQueue() {
   type_ = TxIdle;

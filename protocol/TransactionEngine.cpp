@@ -78,13 +78,22 @@ bool TransactionEngine::EnterRemoteMode(int device, WaitWindow* wait) {
 TxResult TransactionEngine::Exchange(TransactionType type, const protocol::Bytes& request,
                                      std::uint32_t limit) {
   Begin(type);
+  // The card cannot answer before it has read what is still on the cable ahead of the request,
+  // such as the blocks of an unpaced file before its end.
+  const std::uint32_t ahead = CableBacklog();
   if (!Send(request)) return TxSendFailed;
   const bool handshake = type == TxBeginTransmit || type == TxEndTransmit;
   const bool cleanUp = Interrupted();
-  if (cleanUp) limit = std::min(limit, kInterruptedLimit);
+  limit = cleanUp ? std::min(limit, kInterruptedLimit) : limit + ahead;
   const std::uint32_t start = clock_.Now();
   for (;;) {
     PollReply();
+    // An answer shows that the card has read the request and all that went before it. At the
+    // end of a file only its completion, or the request for it again, answers the end: a stop
+    // or a wait may have come from a block while the rest was still on its way.
+    const bool answered = type == TxEndTransmit ? state_.positive || state_.resumeRequested
+                                                : state_.replyArrived || state_.waitRequested;
+    if (answered) cableBacklogMicroseconds_ = 0;
     if (state_.waitRequested) {
       state_.waitRequested = false;
       limit = std::min(limit + kWaitExtension, cleanUp ? kInterruptedLimit : kHandshakeLimit);
@@ -183,6 +192,7 @@ TxResult TransactionEngine::SendFileData(std::span<const std::uint8_t> data) {
   std::uint8_t blockNumber = 0;
   bool paused = false;
   std::uint32_t pauseStart = 0;
+  std::uint32_t pauseLimit = kPauseLimit;
   std::uint32_t paceBytes = 0;
   while (offset < data.size()) {
     // Between blocks: the instrument may ask to wait, resume, or stop; the user may cancel.
@@ -195,12 +205,14 @@ TxResult TransactionEngine::SendFileData(std::span<const std::uint8_t> data) {
         paused = false;
       }
       if (paused) {
-        if (Passed(pauseStart, kPauseLimit)) return TxTimeout;
-        AwaitReply(pauseStart, kPauseLimit, true);
+        if (Passed(pauseStart, pauseLimit)) return TxTimeout;
+        AwaitReply(pauseStart, pauseLimit, true);
         continue;
       }
       if (state_.waitRequested) {
         pauseStart = clock_.Now();
+        // The card may read the blocks still on the cable before it resumes.
+        pauseLimit = kPauseLimit + CableBacklog();
         paused = true;
         state_.waitRequested = false;
         continue;

@@ -90,6 +90,11 @@ inline constexpr std::uint32_t kBlockSilenceLimit = 2000;
 // The card answers the end of a transmitted file at once, or asks to wait: a card silent this
 // long after it has ended, as long as a receive waits for the next block.
 inline constexpr std::uint32_t kEndTransmitLimit = kBlockSilenceLimit;
+// A MIDI cable carries a byte (start bit, eight data bits, stop bit) in 320 microseconds at
+// 31250 baud. The port takes an unpaced file at once into its buffers, so the last block and
+// the end of the file may reach the instrument seconds after they were sent: the limits of a
+// request and of a pause are counted from when the bytes sent before it can have arrived.
+inline constexpr std::uint32_t kCableMicrosecondsPerByte = 320;
 // The longest wait for an answer once the user has interrupted the engine.
 inline constexpr std::uint32_t kInterruptedLimit = 500;
 // How long SendSysEx keeps offering a message the library refuses before giving up.
@@ -210,6 +215,9 @@ class TransactionEngine {
   void AwaitReply(std::uint32_t start, std::uint32_t limit, bool watchCancel,
                   std::uint32_t slice = UINT32_MAX, bool watchInterrupt = true);
   bool Passed(std::uint32_t start, std::uint32_t limit) { return Elapsed(start, clock_.Now()) > limit; }
+  // Milliseconds until the cable can have carried every byte sent so far, at the cable's speed
+  // from the moments they were sent; 0 when it has.
+  std::uint32_t CableBacklog();
   bool AwaitProbeAnswer(std::uint32_t limit, WaitWindow* wait);
   TxResult Exchange(TransactionType type, const protocol::Bytes& request, std::uint32_t limit);
   TxResult SendHandshake(protocol::MessageKind kind, bool goIdle);
@@ -242,6 +250,10 @@ class TransactionEngine {
   TransferProgress progress_;
   std::atomic<bool> interrupted_{false};
   std::atomic<bool> deviceGone_{false};
+  // The bytes sent that the cable may not have carried yet, in microseconds of cable time, as
+  // of cableCheckedAt_.
+  std::uint64_t cableBacklogMicroseconds_ = 0;
+  std::uint32_t cableCheckedAt_ = 0;
   std::uint32_t intervalTime_ = kDefaultIntervalTime;
   std::uint32_t intervalByteCount_ = kDefaultIntervalByteCount;
 };

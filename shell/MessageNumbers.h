@@ -46,7 +46,7 @@ inline constexpr int kMessageNotReceived = 37;          // "These card files wer
 inline constexpr int kMessageListingIncomplete = 38;    // "The card did not list all of "%s". ..."
 inline constexpr int kMessageDeviceGone = 39;           // "The MIDI device was disconnected. ..."
 inline constexpr int kMessageVerifyDiffers = 40;        // "Transmission has been completed, but ..."
-// 41 is kept for a message still to come.
+inline constexpr int kMessageNewFileUnderTemporaryName = 41;  // "Transmission failed. The old file ..."
 inline constexpr int kMessageDropNotLocal = 42;         // "Only files on this computer can be ..."
 inline constexpr int kMessageDropFolder = 43;           // ""%s" is a folder. Only files can be ..."
 inline constexpr int kMessageDropCardName = 44;         // ""%s" cannot go onto the card: ..."

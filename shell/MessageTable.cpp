@@ -134,9 +134,10 @@ constinit const std::string_view kMessageTable[kMessageCount * kLanguageCount] =
     // 40: verify after transmit read these card files back otherwise than they were sent
     "ファイルデータの送信は終了しましたが、次のファイルはカードから読み返した内容が送信したデータと一致しませんでした。もう一度送信してください: %s",
     "Transmission has been completed, but these files read back from the card differ from the files sent. Transmit them again: %s",
-    // 41: kept for a message still to come
-    "",
-    "",
+    // 41: a replacement arrived whole, but after the old file was deleted it could not be
+    // renamed; the argument is its card path, an arrow, and the card path it was meant to have
+    "ファイルデータの送信が失敗しました。\nカード上の古いファイルは削除しましたが、新しいファイルの名前を変更できませんでした。新しいファイルは仮の名前でカードに残っています。カード上で名前を変更してください（仮の名前 → 本来の名前）: %s",
+    "Transmission failed.\nThe old file was deleted from the card, but the new one could not be renamed: it is on the card under a temporary name. Rename it on the card (temporary name → intended name): %s",
     // 42: a drop onto a card folder names something that is not a file of this computer
     "このコンピュータ上のファイルだけをドロップできます。\n\"%s\"はこのコンピュータ上のファイルではありません。",
     "Only files on this computer can be dropped here.\n\"%s\" is not one.",

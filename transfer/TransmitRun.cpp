@@ -218,10 +218,57 @@ class Transmitter final : public BatchRun {
     }
     result = engine_.RenameCardEntry(temporary, cardPath);
     if (result == TxOk) return kTransmitDone;
+    if (CardDidNotAnswer(result)) {
+      // The card may have renamed it all the same: its folder tells. Where the new file still
+      // has its temporary name, the rename goes once more.
+      switch (RenameHappened(temporary, cardPath)) {
+        case Renamed::kYes:
+          return kTransmitDone;
+        case Renamed::kNo:
+          result = engine_.RenameCardEntry(temporary, cardPath);
+          if (result == TxOk) return kTransmitDone;
+          if (result == TxTimeout) engine_.DropLateAnswer();
+          break;
+        case Renamed::kUnknown:
+          break;
+      }
+    }
     // The old file is gone and the new one is the only copy on the card: it stays, under its
-    // temporary name.
+    // temporary name, which the user is told.
     report_.failure = result;
+    strandedPath_ = temporary;
+    strandedName_ = cardPath;
     return kTransmitFailed;
+  }
+
+  enum class Renamed { kYes, kNo, kUnknown };
+
+  // Worker thread: after a rename the card did not answer, lists the destination folder to see
+  // which of the two names it holds.
+  Renamed RenameHappened(const std::string& temporary, const std::string& cardPath) {
+    // A late answer to the rename would end the listing as if it were the folder's end.
+    engine_.DropLateAnswer();
+    std::string folder = destination_;
+    if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    const std::string_view temporaryName = protocol::SplitCardPath(temporary).back();
+    const std::string_view newName = protocol::SplitCardPath(cardPath).back();
+    bool hasTemporary = false, hasNew = false;
+    protocol::ListEntry entry;
+    TxResult listed = engine_.ListFirst(folder, &entry);
+    for (std::uint32_t count = 0; listed == TxOk && count < kMostFolderEntries; ++count) {
+      const std::string_view name = protocol::SplitCardPath(entry.name).back();
+      if (CompareCardNames(name, temporaryName) == 0) hasTemporary = true;
+      if (CompareCardNames(name, newName) == 0) hasNew = true;
+      listed = engine_.ListNext(&entry);
+    }
+    // Only a listing the card ended itself shows every name.
+    if (listed != TxRefused) {
+      if (listed == TxTimeout) engine_.DropLateAnswer();
+      return Renamed::kUnknown;
+    }
+    if (hasNew && !hasTemporary) return Renamed::kYes;
+    if (hasTemporary && !hasNew) return Renamed::kNo;
+    return Renamed::kUnknown;
   }
 
   // Worker thread: after a file did not arrive, what of it reached the card is deleted. A
@@ -275,6 +322,12 @@ class Transmitter final : public BatchRun {
         messages_.ShowMessage(kMessageCardFull, CurrentName());
         break;
       case kTransmitFailed:
+        // The only copy of the new file is on the card under another name: that comes first,
+        // also when the user pressed Cancel meanwhile.
+        if (!strandedPath_.empty()) {
+          messages_.ShowMessage(kMessageNewFileUnderTemporaryName, strandedPath_ + " → " + strandedName_);
+          break;
+        }
         if (Cancelled()) {
           engine_.SendCancel();
           DeletePartialFile();
@@ -307,6 +360,10 @@ class Transmitter final : public BatchRun {
   std::vector<std::uint8_t> readBack_;
   // The card file the user agreed to delete before its replacement, which then did not arrive.
   std::string lostName_;
+  // A replacement that arrived whole but could not be renamed after the old file was deleted:
+  // the card path it is under, and the one it was meant to have.
+  std::string strandedPath_;
+  std::string strandedName_;
 };
 
 }  // namespace

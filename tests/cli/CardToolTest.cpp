@@ -248,32 +248,36 @@ TEST_F(CardToolTest, MkdirAndMvFollowTheCardsNameRules) {
 
 TEST_F(CardToolTest, CtrlCDuringPutLeavesNoPartOfAFileOnTheCard) {
   for (const char* name : {"X.MID", "Y.MID", "Z.MID"}) WriteComputerFile(Computer(name), Content(3000, name[0]));
-  std::atomic<bool> holding{false};
+  // Ctrl-C is pressed while the card holds still in Y.MID, and the card goes on only once the
+  // tool has come back to ask again: by then it has passed the press on to the engine. Released
+  // at the first ask, the card could take the rest of the batch before the press landed.
   std::mutex mutex;
-  std::condition_variable pressed;
-  bool seen = false;
+  std::condition_variable passedOn;
+  bool holding = false, pressed = false, released = false;
   card.HoldUntilCancelIn("0:\\Y.MID", 5);
   card.waitForCancel = [&] {
-    holding = true;
     std::unique_lock lock(mutex);
-    pressed.wait_for(lock, std::chrono::seconds(20), [&] { return seen; });
+    holding = true;
+    passedOn.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
   };
   io.interrupted = [&] {
-    if (!holding) return false;
     std::lock_guard lock(mutex);
-    seen = true;
-    pressed.notify_all();
+    if (!holding) return false;
+    if (pressed) {
+      released = true;
+      passedOn.notify_all();
+    }
+    pressed = true;
     return true;
   };
 
   EXPECT_EQ(Run({"put", Computer("X.MID"), Computer("Y.MID"), Computer("Z.MID"), "0:"}), kCardExitFailed);
 
+  EXPECT_TRUE(released);
   EXPECT_EQ(scripted.MessageNumbers().back(), 19);
   EXPECT_EQ(card.Find("0:\\X.MID")->bytes, Content(3000, 'X'));
-  // The file that was moving is either gone again or arrived whole before the cancel landed.
-  if (const auto* y = card.Find("0:\\Y.MID")) {
-    EXPECT_EQ(y->bytes, Content(3000, 'Y'));
-  }
+  // The file that was moving is gone again, and the next one never began.
+  EXPECT_EQ(card.Find("0:\\Y.MID"), nullptr);
   EXPECT_EQ(card.Find("0:\\Z.MID"), nullptr);
   EXPECT_EQ(card.Port().Calls().back(), "close output");
 }

@@ -168,6 +168,15 @@ TEST_F(EngineIntegrationTest, LongFileArrivesByteForByteOverAPacedCable) {
   EXPECT_EQ(engine->Progress().currentFileBytes.load(), file.size());
 }
 
+// The port takes an unpaced file at once; over a cable of 31250 baud its last block reaches the
+// instrument seconds later, longer than the card may be silent after the end of a file.
+TEST_F(EngineIntegrationTest, UnpacedTransmitOverACableOfMidiSpeed) {
+  Connect({"--baud", "31250"});
+  const Bytes file = SampleFile(8000);  // about 3 s on the cable
+  ASSERT_EQ(engine->TransmitFile("0:\\SLOW.MID", file), TxOk);
+  EXPECT_EQ(ReadFile(Card() / "SLOW.MID"), file);
+}
+
 TEST_F(EngineIntegrationTest, PacedTransmitAndAReceiveOfAChangedSize) {
   Connect();
   engine->SetPacing(kDefaultIntervalTime, kDefaultIntervalByteCount);

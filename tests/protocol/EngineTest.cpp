@@ -621,7 +621,10 @@ TEST_F(TransmitTest, WaitWithoutReadyTimesOutAfterTenSeconds) {
   };
   EXPECT_EQ(engine.TransmitFile("0:\\F.MID", SampleFile(1000)), TxTimeout);
   EXPECT_EQ(instrument.Count("DataBlock"), 2u);
-  EXPECT_EQ(SinceLastRequest(), 10001u);
+  // The pause counts from when the second block, still on the cable when the wait came, can
+  // have reached the card; the first went a pacing interval before it.
+  const std::uint64_t onCable = (instrument.Requests().back().bytes.size() * kCableMicrosecondsPerByte + 999) / 1000;
+  EXPECT_EQ(SinceLastRequest(), 10001u + onCable);
   EXPECT_FALSE(engine.Progress().partiallyWritten);
 }
 

@@ -116,9 +116,7 @@ TEST_F(LanguageFixture, SetLanguageTakesTheRemainderByTwo) {
 // --- Messages ---------------------------------------------------------------------------------
 
 TEST(MessageTable, OnlyTheEntriesThatTakeAnArgumentHoldOnePlaceForIt) {
-  const std::set<int> withArgument = {6, 11, 12, 21, 27, 28, 29, 30, 31, 32, 34, 35, 36, 37, 38, 40, 42, 43, 44, 45};
-  // 41 is kept for a message still to come.
-  const std::set<int> empty = {0, 41};
+  const std::set<int> withArgument = {6, 11, 12, 21, 27, 28, 29, 30, 31, 32, 34, 35, 36, 37, 38, 40, 41, 42, 43, 44, 45};
   for (int n = 0; n < kMessageCount; ++n) {
     for (int language : {kJa, kEn}) {
       const std::string_view text = MessageTemplate(n, language);
@@ -127,7 +125,7 @@ TEST(MessageTable, OnlyTheEntriesThatTakeAnArgumentHoldOnePlaceForIt) {
       EXPECT_EQ(once, withArgument.contains(n)) << "entry " << n << " language " << language;
       EXPECT_EQ(text.find('%'), first) << "entry " << n << " holds another format";
       EXPECT_EQ(text.find('\\'), std::string_view::npos) << "entry " << n << " holds a backslash";
-      EXPECT_EQ(text.empty(), empty.contains(n)) << "entry " << n;
+      EXPECT_EQ(text.empty(), n == 0) << "entry " << n;
     }
   }
 }

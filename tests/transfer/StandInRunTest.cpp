@@ -28,7 +28,8 @@ class StandInRunTest : public ::testing::Test {
     std::filesystem::create_directories(computerFolder);
   }
 
-  void Start(std::uint64_t capacity, const std::vector<std::string>& faults = {}) {
+  // `baud`: what the engine sends reaches the card at that speed (0: at once).
+  void Start(std::uint64_t capacity, const std::vector<std::string>& faults = {}, unsigned baud = 0) {
     std::string error;
     card = emulator::HostCardFolder::Open({cardFolder.string(), capacity, false}, error);
     ASSERT_NE(card, nullptr) << error;
@@ -38,7 +39,7 @@ class StandInRunTest : public ::testing::Test {
       ASSERT_TRUE(rule) << error;
       rules.push_back(*rule);
     }
-    port = std::make_unique<StandInPort>(clock, *card, std::move(rules));
+    port = std::make_unique<StandInPort>(clock, *card, std::move(rules), baud);
     engine = std::make_unique<TransactionEngine>(*port, clock);
     ASSERT_TRUE(OpenConnection(*engine, ui));
     CardOperations(model, *engine, scripted).ListFolder(nullptr);
@@ -224,6 +225,113 @@ TEST_F(StandInRunTest, ACardSilentAfterFiveBlocksEndsTheTransmitWithinSeconds) {
   EXPECT_EQ(scripted.MessageNumbers(), std::vector<int>{kMessageTransmitFailed});
   EXPECT_TRUE(testing::FolderNames(cardFolder).empty());
 }
+
+// A replacement that arrived whole under its temporary name, the old file deleted, and then the
+// rename: refused, unanswered, or answered too late. Where the card did not answer, its folder
+// tells whether the rename happened, and it goes once more where not; a new file that keeps its
+// temporary name is named to the user with the name it was meant to have.
+struct RenameCase {
+  const char* name;
+  std::vector<std::string> faults;
+  bool renamed;
+};
+
+void PrintTo(const RenameCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplacementRenameTest : public StandInRunTest, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(ReplacementRenameTest, TheNewFileEndsUnderItsNameOrTheUserIsToldWhereItIs) {
+  const RenameCase& c = GetParam();
+  WriteComputerFile(cardFolder / "A.MID", Content(500, 4));
+  const Bytes replacement = Content(3000, 5);
+  WriteComputerFile(computerFolder / "A.MID", replacement);
+  Start(emulator::kDefaultCardCapacity, c.faults);
+  scripted.QueueAnswer(kBoxYes);
+
+  const TransferReport report = TransmitA();
+
+  if (c.renamed) {
+    EXPECT_EQ(report.outcome, TransferOutcome::kCompleted);
+    EXPECT_EQ(scripted.MessageNumbers(), (std::vector<int>{kMessageOverwrite, kMessageTransmitted}));
+    EXPECT_EQ(testing::FolderNames(cardFolder), std::vector<std::string>{"A.MID"});
+    EXPECT_EQ(ReadComputerFile(cardFolder / "A.MID"), replacement);
+  } else {
+    EXPECT_EQ(report.outcome, TransferOutcome::kFailed);
+    ASSERT_EQ(scripted.MessageNumbers(), (std::vector<int>{kMessageOverwrite, kMessageNewFileUnderTemporaryName}));
+    EXPECT_EQ(scripted.Messages()[1].argument, "0:\\~VT0000.TMP → 0:\\A.MID");
+    EXPECT_EQ(testing::FolderNames(cardFolder), std::vector<std::string>{"~VT0000.TMP"});
+    EXPECT_EQ(ReadComputerFile(cardFolder / "~VT0000.TMP"), replacement);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplacementRenameTest,
+    ::testing::Values(RenameCase{"Refused", {"nak:on=RenameRequest"}, false},
+                      RenameCase{"UnansweredOnce", {"silence:on=RenameRequest"}, true},
+                      RenameCase{"AnsweredTooLate", {"delay:on=RenameRequest,ms=3000"}, true},
+                      RenameCase{"UnansweredTwice", {"silence:on=RenameRequest,n=all"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Over a cable of 31250 baud an unpaced file leaves the program at once but reaches the card
+// seconds later: the wait for the card's answers counts from when its last byte can have
+// arrived, and a card that falls silent is still given up within seconds of that.
+struct SlowCableCase {
+  const char* name;
+  std::uint32_t intervalTime;
+  std::vector<std::string> faults;
+  TransferOutcome outcome;
+  bool silent = false;  // the card falls silent: it is given up by its silence limit
+};
+
+void PrintTo(const SlowCableCase& c, std::ostream* os) { *os << c.name; }
+
+class SlowCableRunTest : public StandInRunTest, public ::testing::WithParamInterface<SlowCableCase> {};
+
+TEST_P(SlowCableRunTest, TheCardIsWaitedForFromWhenTheLastByteCanHaveArrived) {
+  const SlowCableCase& c = GetParam();
+  const Bytes file = Content(30'000, 3);
+  WriteComputerFile(computerFolder / "A.MID", file);
+  Start(emulator::kDefaultCardCapacity, c.faults, 31250);
+  engine->SetPacing(c.intervalTime, kDefaultIntervalByteCount);
+
+  EXPECT_EQ(TransmitA().outcome, c.outcome);
+
+  if (c.outcome == TransferOutcome::kCompleted) {
+    EXPECT_EQ(scripted.MessageNumbers(), std::vector<int>{kMessageTransmitted});
+    EXPECT_EQ(ReadComputerFile(cardFolder / "A.MID"), file);
+  } else {
+    // The part of the file on the card is deleted again, behind the blocks still on their way.
+    EXPECT_EQ(scripted.MessageNumbers(), std::vector<int>{kMessageTransmitFailed});
+    EXPECT_TRUE(testing::FolderNames(cardFolder).empty());
+  }
+  if (c.silent) {
+    // Given up (the clean-ups go at that moment) once the last block and the end had their
+    // time on the cable and the card its silence limit, not before and not long after.
+    const auto& sent = port->SentMessages();
+    ASSERT_FALSE(sent.empty());
+    const std::uint64_t givenUp = sent.back().at;
+    std::size_t end = sent.size();
+    while (end > 0 && sent[end - 1].at == givenUp) --end;
+    ASSERT_GE(end, 2u);
+    EXPECT_GE(givenUp, sent[end - 2].arrived + kBlockSilenceLimit);
+    EXPECT_LT(givenUp, sent[end - 1].arrived + 5000);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlowCableRunTest,
+    ::testing::Values(SlowCableCase{"Unpaced", 0, {}, TransferOutcome::kCompleted},
+                      SlowCableCase{"UnpacedWithAWaitAtABlock", 0, {"wait:at=block,block=2,ms=500"},
+                                    TransferOutcome::kCompleted},
+                      SlowCableCase{"PacedWithAWaitAtABlock", kDefaultIntervalTime,
+                                    {"wait:at=block,block=20,ms=500"}, TransferOutcome::kCompleted},
+                      SlowCableCase{"UnpacedToACardSilentAfterFiveBlocks", 0, {"stop:after=5,in=transmit"},
+                                    TransferOutcome::kFailed, true},
+                      SlowCableCase{"PacedToACardSilentAfterFiveBlocks", kDefaultIntervalTime,
+                                    {"stop:after=5,in=transmit"}, TransferOutcome::kFailed, true},
+                      SlowCableCase{"UnpacedToACardThatStopsAfterThreeBlocks", 0,
+                                    {"stop:after=3,with=abort,in=transmit"}, TransferOutcome::kFailed}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantrel
