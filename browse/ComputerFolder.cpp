@@ -701,13 +701,17 @@ std::vector<std::optional<VolumeSpace>> VolumeSpacesWithin(const std::vector<std
   return spaces;
 }
 
-bool FolderAnswers(const std::string& path, const ComputerPlaces& places) {
+std::optional<bool> FolderAnswer(const std::string& path, const ComputerPlaces& places) {
   DeadlineClock& clock = places.clock != nullptr ? *places.clock : SystemDeadlineClock();
   return CallWithDeadline<bool>(clock, kFileSystemAnswerTime, [query = places.isFolder, path] {
-           if (query) return query(path);
-           struct stat info{};
-           return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-         }).value_or(false);
+    if (query) return query(path);
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  });
+}
+
+bool FolderAnswers(const std::string& path, const ComputerPlaces& places) {
+  return FolderAnswer(path, places).value_or(false);
 }
 
 std::optional<VolumeSpace> QueryVolumeSpace(const std::string& mountPoint) {

@@ -198,6 +198,8 @@ std::vector<std::optional<VolumeSpace>> VolumeSpacesWithin(const std::vector<std
 // Whether `path` is a folder, as answered within kFileSystemAnswerTime; false when it is not or
 // the file system does not answer in time.
 bool FolderAnswers(const std::string& path, const ComputerPlaces& places = {});
+// The same, telling apart a file system that has not answered in time (none).
+std::optional<bool> FolderAnswer(const std::string& path, const ComputerPlaces& places = {});
 
 // The size of the volume at `mountPoint`; none when the system cannot tell (not mounted, no
 // medium, no access).

@@ -32,6 +32,7 @@
 #include "widgets/FileIconList.h"
 #include "widgets/Pictures.h"
 #include "widgets/Texts.h"
+#include "widgets/WindowDeadlineClock.h"
 
 namespace vantrel::gui {
 
@@ -80,7 +81,7 @@ enum class Header { kFormat1, kOther, kCannotOpen };
 Header ReadHeader(const std::string& path, const ComputerPlaces& places) {
   // A folder (or a device) is no file to convert; it cannot be found as one, and neither can a
   // file on a share that does not answer.
-  DeadlineClock& clock = places.clock != nullptr ? *places.clock : SystemDeadlineClock();
+  DeadlineClock& clock = WindowClockOr(places.clock);
   const std::optional<bool> format1 =
       CallWithDeadline<std::optional<bool>>(clock, kFileSystemAnswerTime, [path] { return SmfFormat1OfFile(path); })
           .value_or(std::nullopt);
@@ -187,7 +188,15 @@ CSmfConvertDlg::CSmfConvertDlg(const std::string& initialFolder, SmfConvertEnvir
     fileTypes_ = std::make_unique<IconListTypeNames>();
     env_.places.fileTypes = fileTypes_.get();
   }
-  desktopPath_ = env_.desktopPath.empty() ? DesktopFolderPath() : env_.desktopPath;
+  // Every look-up of the computer is waited for with the window still painting.
+  env_.places.clock = &WindowClockOr(env_.places.clock);
+  // The desktop's place is read from the home folder, which may lie on a share too; without an
+  // answer the Desktop holds My Computer alone.
+  desktopPath_ = env_.desktopPath.empty()
+                     ? CallWithDeadline<std::string>(*env_.places.clock, kFileSystemAnswerTime,
+                                                     [] { return DesktopFolderPath(); })
+                           .value_or(std::string())
+                     : env_.desktopPath;
   if (EndsWithSlash(desktopPath_)) desktopPath_.pop_back();
   BuildLookInTree();
   CreateControls();
@@ -450,8 +459,11 @@ bool CSmfConvertDlg::VolumeReady(const std::string& mountPoint) const {
   return VolumeSpacesWithin({mountPoint}, env_.places).front().has_value();
 }
 
-bool CSmfConvertDlg::PlaceUsable(const std::string& path) const {
-  return IsVolumeRoot(path) ? VolumeReady(path) : FolderAnswers(path, env_.places);
+std::optional<bool> CSmfConvertDlg::PlaceUsable(const std::string& path) const {
+  if (!IsVolumeRoot(path)) return FolderAnswer(path, env_.places);
+  // A volume that is not ready is as good as one that does not answer.
+  if (VolumeReady(path)) return true;
+  return std::nullopt;
 }
 
 void CSmfConvertDlg::NavigateTo(FolderLevel level, std::string path) {
@@ -461,14 +473,16 @@ void CSmfConvertDlg::NavigateTo(FolderLevel level, std::string path) {
         level = FolderLevel::MyComputer;
         break;
       }
-      if (PlaceUsable(path)) break;
+      const std::optional<bool> usable = PlaceUsable(path);
+      if (usable.value_or(false)) break;
       if (!firstNavigation_) {
         const QString text = LoadQString(kStringNotAccessible).replace(QStringLiteral("%s"), FromBytes(path));
         if (AskRetry(text)) continue;
       }
-      // One folder up; from a volume's top, My Computer.
+      // One folder up; from a volume's top, My Computer. A folder that did not answer in time
+      // lies on a volume that does not either: climbing would wait once more for each folder.
       const std::size_t slash = path.rfind('/');
-      if (IsVolumeRoot(path) || slash == std::string::npos) {
+      if (!usable || IsVolumeRoot(path) || slash == std::string::npos) {
         level = FolderLevel::MyComputer;
         break;
       }
@@ -736,8 +750,14 @@ void CSmfConvertDlg::ConvertName(std::string name) {
   if (level_ == FolderLevel::MyComputer) return;
   std::string path = EntryPath(name);
 
-  if (IsShortcut(path)) {
-    if (const std::optional<std::string> target = ResolveShortcut(path)) {
+  {
+    // Followed where a share that does not answer cannot hold the window; a link that cannot
+    // be followed in time is no link here, and its file is not found either.
+    const std::optional<std::string> target =
+        CallWithDeadline<std::optional<std::string>>(WindowClockOr(env_.places.clock), kFileSystemAnswerTime,
+                                                     [path] { return ResolveShortcut(path); })
+            .value_or(std::nullopt);
+    if (target) {
       if (IsVolumeRoot(*target)) {
         if (!VolumeReady(*target)) {
           if (env_.messages != nullptr) env_.messages->ShowMessage(kStringNotAccessible, *target);

@@ -30,6 +30,7 @@
 #include "widgets/NameEdit.h"
 #include "widgets/TextBox.h"
 #include "widgets/Texts.h"
+#include "widgets/WindowDeadlineClock.h"
 
 namespace vantrel::gui {
 
@@ -172,8 +173,8 @@ class CTransmitDlg::ComputerPaneDialog final : public QFileDialog {
     // A folder typed into the name field is entered, as the panel always does.
     const QStringList files = selectedFiles();
     const QString typed = NameEdit() != nullptr ? NameEdit()->text().trimmed() : QString();
-    if (files.size() == 1 && !typed.contains(QLatin1Char('"')) && QFileInfo(files.front()).isDir() &&
-        !typed.isEmpty()) {
+    if (files.size() == 1 && !typed.contains(QLatin1Char('"')) && !typed.isEmpty() &&
+        owner_.context_.computer.IsFolder(files.front().toStdString()).value_or(false)) {
       setDirectory(files.front());
       NameEdit()->clear();
       return;
@@ -216,6 +217,8 @@ CTransmitDlg::CTransmitDlg(int mode, TransferContext& context, const std::vector
       context_(context),
       fileTypes_(fileTypes),
       operations_(model_, context.engine, context.ui.busy) {
+  // The batches this window starts look the computer up while it waits, still painting.
+  context_.computer.clock = &WindowClockOr(context_.computer.clock);
   setFont(DialogFont());
   setWindowTitle(LoadQString(mode_ == kTransmitModeReceive ? kStringReceiveTitle : kStringTransmitTitle));
   setAccessibleName(windowTitle());
@@ -398,8 +401,10 @@ QComboBox* CTransmitDlg::FileTypeCombo() const {
 }
 
 void CTransmitDlg::SetComputerFolder(const std::string& folder) {
-  const QString path = ToQString(folder);
-  computer_->setDirectory(!path.isEmpty() && QFileInfo(path).isDir() ? path : QDir::homePath());
+  // Looked up first where a share that has stopped answering cannot hold the window: the
+  // panel's own model would look at the folder on this thread.
+  const bool usable = !folder.empty() && context_.computer.IsFolder(folder).value_or(false);
+  computer_->setDirectory(usable ? ToQString(folder) : QDir::homePath());
 }
 
 std::string CTransmitDlg::ComputerFolder() const {
@@ -509,7 +514,8 @@ void CTransmitDlg::TransmitGathering() {
   const std::string folder = ComputerFolder();
   if (folder.empty()) return;
   const QString text = computer_->NameEdit() != nullptr ? computer_->NameEdit()->text() : QString();
-  const std::vector<std::string> paths = GatherTransmitPaths(folder, text.toStdString(), context_.ui.messages);
+  const std::vector<std::string> paths =
+      GatherTransmitPaths(folder, text.toStdString(), context_.ui.messages, context_.computer);
   if (paths.empty()) return;
   TransmitBatch batch;
   batch.computerFolder = folder;

@@ -1,7 +1,8 @@
 // The SMF Convert dialog with its working folder on a network share that has stopped answering:
 // it opens all the same, on My Computer with the share shown as not ready, and asks Retry or
-// Cancel when the share is opened, as for a drive without a medium. The share's calls block
-// until the test ends; their deadlines pass on a fake clock, so nothing waits for real time.
+// Cancel when the share is opened, as for a drive without a medium. While a call into the share
+// hangs, the window thread goes on with its events. The share's calls block until the test
+// ends; their deadlines pass on a fake clock, so nothing waits for real time.
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -15,24 +16,18 @@
 #include "shell/ScriptedUserInterface.h"
 #include "smf/gui/SmfConvertDialog.h"
 #include "tests/support/FakeDeadlineClock.h"
+#include "tests/support/HungShare.h"
 #include "widgets/DialogFont.h"
 #include "widgets/FileIconList.h"
+#include "widgets/WindowDeadlineClock.h"
 
 namespace vantrel::gui {
 
 namespace {
 
-struct HungShare {
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
+using testing::HungShare;
 
-  void Hang() const {
-    testing::FakeDeadlineClock::DeadlinePassesForThisCall();
-    released.wait();
-  }
-};
-
-bool OnShare(const std::string& path) { return path == "/net" || path.rfind("/net/", 0) == 0; }
+bool OnShare(const std::string& path) { return HungShare::OnShare(path); }
 
 }  // namespace
 
@@ -44,7 +39,10 @@ class SmfConvertHungShareTest : public QObject {
   std::unique_ptr<QTemporaryDir> desktop_;
   std::unique_ptr<ScriptedUserInterface> scripted_;
   std::shared_ptr<HungShare> share_;
-  testing::FakeDeadlineClock clock_;
+  testing::FakeDeadlineClock time_;
+  // The program's clock for the window thread, on fake time.
+  CWindowDeadlineClock clock_{time_};
+  std::unique_ptr<testing::WindowHeartbeat> heartbeat_;
   QStringList asked_;
 
   SmfConvertEnvironment Environment() {
@@ -89,9 +87,16 @@ class SmfConvertHungShareTest : public QObject {
     QVERIFY(desktop_->isValid());
     scripted_ = std::make_unique<ScriptedUserInterface>();
     share_ = std::make_shared<HungShare>();
+    heartbeat_ = std::make_unique<testing::WindowHeartbeat>(share_);
     asked_.clear();
   }
-  void cleanup() { share_->release.set_value(); }
+  void cleanup() {
+    // Every call into the share hung while the window thread went on with its events.
+    QVERIFY(share_->hung > 0);
+    QCOMPARE(share_->unheard.load(), 0);
+    heartbeat_.reset();
+    share_->Release();
+  }
 
   void aWorkingFolderOnAHungShareOpensMyComputerWithTheShareNotReady() {
     CSmfConvertDlg dialog("/net/share/songs", Environment());
@@ -114,13 +119,15 @@ class SmfConvertHungShareTest : public QObject {
     QCOMPARE(asked_, QStringList{"/net is not accessible.\nThe device is not ready."});
     QCOMPARE(dialog.Level(), FolderLevel::MyComputer);
 
-    // A folder on the share, asked for later: the same question; Cancel climbs up to the volume,
-    // which is no more ready, and so on to My Computer.
+    // A folder on the share, asked for later: the same question once; Cancel goes to My
+    // Computer at once, as the share's other folders would not answer either.
     asked_.clear();
-    dialog.NavigateTo(FolderLevel::Folder, "/net/share");
-    QVERIFY(!asked_.isEmpty());
-    QCOMPARE(asked_.front(), QStringLiteral("/net/share is not accessible.\nThe device is not ready."));
+    const int hungBefore = share_->hung;
+    dialog.NavigateTo(FolderLevel::Folder, "/net/share/songs/old");
+    QCOMPARE(asked_, QStringList{"/net/share/songs/old is not accessible.\nThe device is not ready."});
     QCOMPARE(dialog.Level(), FolderLevel::MyComputer);
+    // The folder, then the volumes of My Computer: not one wait for each folder above it.
+    QCOMPARE(share_->hung - hungBefore, 2);
 
     // The rest of the computer is still there.
     dialog.NavigateTo(FolderLevel::Folder, desktop_->path().toStdString());
