@@ -174,6 +174,7 @@ std::uint64_t TypeKeyOf(std::string_view name) {
 struct FileProbe {
   bool listed = false;
   bool shortcut = false;  // a link with a target: the shortcut slot, not the name's
+  bool folderTarget = false;  // a link to a folder or a volume
   bool format1 = false;
   std::uint64_t modified = 0;  // of the entry itself, a link's own
   std::string sizeText;        // likewise
@@ -199,11 +200,13 @@ FileProbe ProbeFile(int folderFd, bool readOnlyVolume, const std::string& folder
       if (!allFiles && !EndsWithMidIgnoringCase(name)) return probe;
     } else if (S_ISDIR(aim.st_mode) && IsMountPoint(*target, aim)) {
       probe.shortcut = true;  // a volume is listed whatever the filter and its write access
+      probe.folderTarget = true;
     } else {
       if (!S_ISDIR(aim.st_mode) && !S_ISREG(aim.st_mode)) return probe;
       if (!allFiles && !S_ISDIR(aim.st_mode) && !EndsWithMidIgnoringCase(*target)) return probe;
       if (IsReadOnlyPath(aim, *target)) return probe;
       probe.shortcut = true;
+      probe.folderTarget = S_ISDIR(aim.st_mode);
       if (S_ISREG(aim.st_mode)) probe.format1 = IsSmfFormat1File(*target);
     }
   } else {
@@ -313,6 +316,7 @@ FolderRead ReadComputerFolder(const std::string& path, bool allFiles) {
     FolderRead::Entry file;
     file.name = std::move(files[i]);
     file.shortcut = probe.shortcut;
+    file.folderTarget = probe.folderTarget;
     file.format1 = probe.format1;
     file.modified = probe.modified;
     file.sizeText = std::move(probe.sizeText);
@@ -363,6 +367,7 @@ void ListFolderEntries(const std::string& path, bool allFiles, FileTypeNames& ty
     if (!known.typeName) known.typeName = types.TypeName(item.name);
     if (file.shortcut) {
       item.iconSlot = kListSlotShortcut;
+      item.shortcutToFolder = file.folderTarget;
     } else {
       if (!known.iconSlot) known.iconSlot = types.IconSlot(item.name);
       item.iconSlot = *known.iconSlot;

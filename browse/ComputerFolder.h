@@ -78,6 +78,9 @@ struct CFolderItem {
   std::int32_t isSmfFormat1 = 0;
   // Last-write time in 100-nanosecond units since 1601-01-01 UTC; 0 for My Computer and volumes.
   std::uint64_t modified = 0;
+  // A shortcut to a folder or a volume, as the listing found it: its icon is a folder's, drawn
+  // without asking the file system again while the window paints.
+  bool shortcutToFolder = false;
 };
 
 // The type name and icon slot of a file name, as the icon list knows them: the same for every
@@ -108,6 +111,7 @@ struct FolderRead {
     std::uint64_t modified = 0;
     std::string sizeText;  // files only
     std::string dateText;
+    bool folderTarget = false;  // a shortcut to a folder or a volume
   };
   std::vector<Entry> folders;
   std::vector<Entry> files;

@@ -848,7 +848,7 @@ void CSmfConvertDlg::DrawEntry(QPainter& painter, const QStyleOptionViewItem& op
       if (record.iconSlot == kSlotApplication || record.iconSlot == kSlotFileSecond) {
         icons->DrawFileIcon(painter, path, at, style, record.iconSlot);
       } else if (record.iconSlot == kSlotShortcut) {
-        icons->DrawShortcutIcon(painter, path, at, style);
+        icons->DrawShortcutIcon(painter, path, record.shortcutToFolder, at, style);
       } else {
         icons->DrawSlot(painter, record.iconSlot, at, style);
       }

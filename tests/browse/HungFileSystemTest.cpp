@@ -58,8 +58,8 @@ class HungFileSystemTest : public ::testing::Test {
     places.readFolder = [share = share](const std::string& path, bool) {
       if (path.rfind("/net", 0) == 0) share->Hang();
       FolderRead read;
-      read.folders.push_back({"SONGS", false, false, 0, "", ""});
-      read.files.push_back({"A.MID", false, true, 0, "1KB", ""});
+      read.folders.push_back({"SONGS", false, false, 0, "", "", false});
+      read.files.push_back({"A.MID", false, true, 0, "1KB", "", false});
       return read;
     };
     return places;
