@@ -83,21 +83,23 @@ std::optional<ComputerEntry> ComputerLookUps::Entry(const std::string& path) con
 
 namespace {
 
-// The paths one call looks up in turn: enough that a batch of thousands of names needs few
-// threads, few enough that a slow but answering share gets through them in the answer time.
-constexpr std::size_t kPathsPerCall = 64;
+// The most calls one look-up starts: up to this many paths each get their own, so that one that
+// hangs keeps no other from answering; more share the calls evenly, so that a batch of
+// thousands of names needs few threads.
+constexpr std::size_t kMostCalls = 64;
 
-// `ask` for every path; the paths are shared out among calls of kPathsPerCall, all started at
-// once and waited for until one deadline. A path whose call has not answered gets none.
+// `ask` for every path, on calls all started at once and waited for until one deadline. A path
+// whose call has not answered gets none.
 template <typename T, typename Ask>
 std::vector<std::optional<T>> AskSideBySide(const ComputerLookUps& lookUps, const std::vector<std::string>& paths,
                                             const Ask& ask) {
   DeadlineClock& clock = ClockOf(lookUps);
   const DeadlineClock::TimePoint deadline = clock.Now() + kFileSystemAnswerTime;
+  const std::size_t perCall = std::max<std::size_t>(1, (paths.size() + kMostCalls - 1) / kMostCalls);
   std::vector<PendingCall<std::vector<T>>> calls;
-  for (std::size_t first = 0; first < paths.size(); first += kPathsPerCall) {
+  for (std::size_t first = 0; first < paths.size(); first += perCall) {
     std::vector<std::string> share(paths.begin() + static_cast<std::ptrdiff_t>(first),
-                                   paths.begin() + static_cast<std::ptrdiff_t>(std::min(paths.size(), first + kPathsPerCall)));
+                                   paths.begin() + static_cast<std::ptrdiff_t>(std::min(paths.size(), first + perCall)));
     calls.push_back(StartDeadlineCall<std::vector<T>>(clock, [ask, share = std::move(share)] {
       std::vector<T> answers;
       answers.reserve(share.size());
@@ -109,7 +111,7 @@ std::vector<std::optional<T>> AskSideBySide(const ComputerLookUps& lookUps, cons
   answers.reserve(paths.size());
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const std::optional<std::vector<T>> share = calls[i].WaitUntil(deadline);
-    const std::size_t count = std::min(kPathsPerCall, paths.size() - i * kPathsPerCall);
+    const std::size_t count = std::min(perCall, paths.size() - i * perCall);
     for (std::size_t k = 0; k < count; ++k) {
       answers.push_back(share ? std::optional<T>((*share)[k]) : std::nullopt);
     }

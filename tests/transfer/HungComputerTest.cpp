@@ -6,6 +6,11 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/FakeDeadlineClock.h"
 #include "tests/support/RunFixture.h"
@@ -82,6 +87,40 @@ TEST_F(HungComputerTest, ANameThatCannotBeLookedUpCountsAsTakenAndNothingMoves) 
   EXPECT_EQ(Messages(), (std::vector<int>{kMessageNameUsed}));
   EXPECT_TRUE(FolderNames(folder.Path()).empty());
   EXPECT_EQ(card.Count("FileSize"), 0u);
+}
+
+// Several paths asked together: one that hangs keeps no other from answering, all wait for one
+// deadline, and thousands of names need only a few threads.
+TEST_F(HungComputerTest, PathsAskedTogetherAnswerEachOnItsOwn) {
+  ComputerLookUps computer;
+  computer.clock = &deadlines;
+  computer.kind = [share = share](const std::string& path) {
+    if (path.starts_with("/net/")) share->Hang();
+    return path.ends_with("/") ? ComputerKind::kFolder : ComputerKind::kFile;
+  };
+  EXPECT_EQ(computer.Kinds({"/home/A.MID", "/net/B.MID", "/home/songs/", "/net/C.MID"}),
+            (std::vector<std::optional<ComputerKind>>{ComputerKind::kFile, std::nullopt, ComputerKind::kFolder,
+                                                      std::nullopt}));
+  EXPECT_TRUE(computer.Kinds({}).empty());
+
+  struct Threads {
+    std::mutex mutex;
+    std::set<std::thread::id> seen;
+  };
+  auto threads = std::make_shared<Threads>();
+  computer.entry = [threads](const std::string& path) {
+    const std::lock_guard lock(threads->mutex);
+    threads->seen.insert(std::this_thread::get_id());
+    return path.ends_with("1") ? ComputerEntry::kFile : ComputerEntry::kNone;
+  };
+  std::vector<std::string> many;
+  for (int i = 0; i < 3000; ++i) many.push_back("/home/" + std::to_string(i));
+  const std::vector<std::optional<ComputerEntry>> entries = computer.Entries(many);
+  ASSERT_EQ(entries.size(), many.size());
+  for (std::size_t i = 0; i < many.size(); ++i) {
+    ASSERT_EQ(entries[i], many[i].ends_with("1") ? ComputerEntry::kFile : ComputerEntry::kNone) << many[i];
+  }
+  EXPECT_LE(threads->seen.size(), 64u);
 }
 
 TEST_F(HungComputerTest, RoomThatCannotBeToldDoesNotStopTheBatch) {

@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSettings>
 #include <QShortcut>
+#include <QUrl>
 #include <QVBoxLayout>
 
 
@@ -150,6 +152,23 @@ class CTransmitDlg::DirectionBand final : public QWidget {
 
 // --- the computer pane ---
 
+namespace {
+
+// The toolkit's panel, as it is made, goes to the place where a file panel of the user's was
+// last (kept in the toolkit's own settings, shared by the user's programs) and looks at it on
+// the window thread. A place that does not answer now is replaced there by the home folder
+// before the panel is made.
+void ForgetPanelPlaceThatDoesNotAnswer(const ComputerLookUps& computer) {
+  QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+  const QString key = QStringLiteral("FileDialog/lastVisited");
+  const QUrl last = settings.value(key).toUrl();
+  if (!last.isLocalFile() || last.toLocalFile().isEmpty()) return;
+  if (computer.IsFolder(last.toLocalFile().toStdString())) return;  // it answered
+  settings.setValue(key, QUrl::fromLocalFile(QDir::homePath()));
+}
+
+}  // namespace
+
 // The toolkit's file dialog as a widget. Its own acceptance would close it; here Enter and a
 // double click on a file come to the transfer dialog instead, and its Cancel is the dialog's.
 class CTransmitDlg::ComputerPaneDialog final : public QFileDialog {
@@ -252,7 +271,13 @@ CTransmitDlg::CTransmitDlg(int mode, TransferContext& context, const std::vector
   resize(640, mode_ == kTransmitModeReceive ? 700 : 660);
 }
 
-CTransmitDlg::~CTransmitDlg() { lastCardFolder = model_.GetNodePath(cardPane_->CurrentFolder()); }
+CTransmitDlg::~CTransmitDlg() {
+  lastCardFolder = model_.GetNodePath(cardPane_->CurrentFolder());
+  // The toolkit's panels go, as they are made, to the place the last one left and look at it on
+  // the window thread; should this folder's share stop answering, the next panel would hang
+  // there. The root answers always; the opener sets the panel's folder after its checks.
+  computer_->setDirectory(QDir::rootPath());
+}
 
 int CTransmitDlg::RememberedFileType() { return g_rememberedFileType; }
 void CTransmitDlg::ForgetFileType() { g_rememberedFileType = 0; }
@@ -264,7 +289,19 @@ QString CTransmitDlg::FilterPattern(int index) const {
 }
 
 void CTransmitDlg::BuildComputerPane(const std::vector<std::string>& fileTypes) {
+  ForgetPanelPlaceThatDoesNotAnswer(context_.computer);
   computer_ = new ComputerPaneDialog(*this);
+  // The places of the panel's look-in list are looked at when the list opens; those that do
+  // not answer now are left out.
+  const QStringList history = computer_->history();
+  std::vector<std::string> places;
+  for (const QString& place : history) places.push_back(place.toStdString());
+  const std::vector<std::optional<ComputerKind>> kinds = context_.computer.Kinds(places);
+  QStringList answering;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (kinds[i]) answering << history[static_cast<qsizetype>(i)];
+  }
+  if (answering.size() != history.size()) computer_->setHistory(answering);
   computer_->setFileMode(mode_ == kTransmitModeTransmit ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   computer_->setAccessibleName(QStringLiteral("computer"));
   // Receive: the computer folder is where the files go; Transmit: where they are.

@@ -7,6 +7,10 @@
 // pass on a fake clock, so nothing waits for real time.
 
 #include <QDir>
+#include <QFileDialog>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -85,6 +89,8 @@ class TransmitDialogHungShareTest : public QObject {
 
  private slots:
   void initTestCase() {
+    // The toolkit's settings of its file panels are the test's own, not the user's.
+    QStandardPaths::setTestModeEnabled(true);
     SetLanguage(kLanguageEnglish);
     icons_ = std::make_unique<CFileIconList>();
     icons_->Create();
@@ -131,6 +137,27 @@ class TransmitDialogHungShareTest : public QObject {
     QCOMPARE(QString::fromStdString(dialog.ComputerFolder()), QDir::homePath());
   }
 
+  void aPanelPlaceOnTheShareIsForgottenBeforeThePanelLooksAtIt() {
+    // The toolkit's panel goes, as it is made, to where the user's last panel was, and the
+    // places of its look-in list are looked at when the list opens.
+    QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+    settings.setValue(QStringLiteral("FileDialog/lastVisited"), QUrl::fromLocalFile(QStringLiteral("/net/share/songs")));
+    settings.setValue(QStringLiteral("FileDialog/history"),
+                      QStringList{QUrl::fromLocalFile(QStringLiteral("/net/share/old")).toString(),
+                                  QUrl::fromLocalFile(QString::fromStdString(computer_)).toString()});
+    TransferContext context = Context();
+    {
+      CTransmitDlg dialog(kTransmitModeReceive, context, {}, *icons_);
+      QCOMPARE(settings.value(QStringLiteral("FileDialog/lastVisited")).toUrl(), QUrl::fromLocalFile(QDir::homePath()));
+      const QStringList history = dialog.findChild<QFileDialog*>()->history();
+      QVERIFY2(!history.join(' ').contains(QStringLiteral("/net")), qPrintable(history.join(' ')));
+      QVERIFY2(history.contains(QString::fromStdString(computer_)), qPrintable(history.join(QLatin1Char(' '))));
+      dialog.SetComputerFolder(computer_);
+    }
+    // Whatever the folder was, the next panel starts where nothing can hang.
+    QCOMPARE(settings.value(QStringLiteral("FileDialog/lastVisited")).toUrl(), QUrl::fromLocalFile(QDir::rootPath()));
+  }
+
   void receiveIntoAFolderThatStopsAnsweringStartsNoBatch() {
     TransferContext context = Context();
     QStringList texts;
@@ -163,7 +190,8 @@ class TransmitDialogHungShareTest : public QObject {
     dialog.ReceiveAction();
 
     QCOMPARE(scripted_->MessageNumbers(), std::vector<int>{kMessageNameUsed});
-    QCOMPARE(share_->hung.load(), 1);
+    // Both names at once, with one deadline.
+    QCOMPARE(share_->hung.load(), 2);
     QVERIFY(!std::filesystem::exists(folder_->Path() / "computer/SONG.MID"));
   }
 
