@@ -1,6 +1,7 @@
 // How long the window thread goes without answering while the SMF Convert dialog opens on a
-// working folder whose share has stopped answering, in real time: the folder's look-up and
-// then My Computer's volume sizes each wait out their whole answer time. A timer of the window
+// working folder whose share has stopped answering, in real time (the folder's look-up and then
+// My Computer's volume sizes each wait out their whole answer time), and while My Computer asks
+// the sizes of eight volumes, one of them on the share. A timer of the window
 // thread ticks every millisecond; the longest stretch between two of its ticks is printed, for
 // the window thread's clock and, to compare, for a plain wait on the computer's clock. The
 // figures are printed, not checked; the test checks what the dialog shows.
@@ -15,6 +16,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
@@ -125,6 +127,47 @@ class HungShareResponsivenessIntegrationTest : public QObject {
     QVERIFY(dialog->Items()[2].column2.empty());
     QVERIFY(!dialog->Items()[1].column2.empty());
     dialog.reset();
+    gate->open.set_value();
+  }
+
+  void theWindowAnswersWhileMyComputerAsksAHungVolume_data() {
+    QTest::addColumn<bool>("windowClock");
+    QTest::newRow("window thread's clock") << true;
+    QTest::newRow("plain wait") << false;
+  }
+  void theWindowAnswersWhileMyComputerAsksAHungVolume() {
+    // Eight volumes, the share among them: all are asked at once, with one deadline.
+    QFETCH(bool, windowClock);
+    auto gate = std::make_shared<Gate>();
+    ComputerPlaces places;
+    places.clock = windowClock ? static_cast<DeadlineClock*>(&CWindowDeadlineClock::Shared()) : &SystemDeadlineClock();
+    places.mountTable = [] {
+      std::string table = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 0:40 / /net rw - cifs //host/share rw\n";
+      for (int i = 0; i < 6; ++i) {
+        table += std::to_string(3 + i) + " 1 8:" + std::to_string(2 + i) + " / /data" + std::to_string(i) +
+                 " rw - ext4 /dev/sdb rw\n";
+      }
+      return table;
+    };
+    places.isRemovableDevice = [](unsigned, unsigned) { return false; };
+    places.volumeSpace = [gate](const std::string& mountPoint) -> std::optional<VolumeSpace> {
+      if (OnShare(mountPoint)) gate->opened.wait();
+      return VolumeSpace{2048ull * 1024 * 1024, 1024ull * 1024 * 1024};
+    };
+
+    std::vector<CFolderItem> items;
+    QElapsedTimer listing;
+    listing.start();
+    const double silence =
+        LongestSilence([&] { items = ListComputerFolder(FolderLevel::MyComputer, {}, true, places); });
+    const double took = static_cast<double>(listing.nsecsElapsed()) / 1e6;
+    std::printf("My Computer with 1 hung volume among 8 (%s): took %.0f ms, longest stretch without an answer "
+                "from the window thread %.1f ms\n",
+                windowClock ? "window thread's clock" : "plain wait", took, silence);
+    std::fflush(stdout);
+
+    QCOMPARE(items.size(), std::size_t{8});
+    for (const CFolderItem& item : items) QCOMPARE(item.column2.empty(), item.name == "/net");
     gate->open.set_value();
   }
 };
