@@ -796,7 +796,7 @@ void CSmfConvertDlg::ConvertName(std::string name) {
   if (env_.progress != nullptr) {
     // The run leaves its own idea of the working folder; the dialog's place is what counts.
     std::string runFolder;
-    RunConversion(resultPath_, *messages, *env_.progress, runFolder);
+    RunConversion(resultPath_, *messages, *env_.progress, runFolder, kConversionTick, env_.places.clock);
   }
   ListPlace();
   RefillView();

@@ -5,15 +5,25 @@
 // ends; their deadlines pass on a fake clock, so nothing waits for real time.
 
 #include <QApplication>
+#include <QDir>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <future>
+#include <thread>
+#include <vector>
 #include <memory>
 #include <string>
 
 #include "shell/Language.h"
+#include "shell/MessageNumbers.h"
 #include "shell/ScriptedUserInterface.h"
+#include "smf/ConversionRun.h"
 #include "smf/gui/SmfConvertDialog.h"
 #include "tests/support/FakeDeadlineClock.h"
 #include "tests/support/HungShare.h"
@@ -92,7 +102,6 @@ class SmfConvertHungShareTest : public QObject {
   }
   void cleanup() {
     // Every call into the share hung while the window thread went on with its events.
-    QVERIFY(share_->hung > 0);
     QCOMPARE(share_->unheard.load(), 0);
     heartbeat_.reset();
     share_->Release();
@@ -132,6 +141,42 @@ class SmfConvertHungShareTest : public QObject {
     // The rest of the computer is still there.
     dialog.NavigateTo(FolderLevel::Folder, desktop_->path().toStdString());
     QCOMPARE(dialog.Level(), FolderLevel::Folder);
+    QVERIFY(share_->hung > 0);
+  }
+
+  void aFileWhoseReadingHangsKeepsTheWindowGoing() {
+    // The file to convert is a pipe: opening it to read waits until someone opens it to write,
+    // as a file on a share that has stopped answering. A timer of the window thread can open it
+    // to write only while the read waits for it; then the read goes on and finds no regular file.
+    const QByteArray pipe = QDir(desktop_->path()).filePath(QStringLiteral("song.mid")).toLocal8Bit();
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    int writer = -1;
+    QTimer timer;
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, this, [&] {
+      writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) timer.stop();
+    });
+    timer.start();
+    // Should the read hold the window thread, the timer never runs: the test then frees it after
+    // a while and fails.
+    std::promise<void> done;
+    std::thread watchdog([&pipe, finished = done.get_future()] {
+      if (finished.wait_for(HungShare::kGiveUp) == std::future_status::ready) return;
+      const int late = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+      if (late >= 0) ::close(late);
+    });
+
+    std::string folder;
+    const SmfError result = RunConversion(pipe.toStdString(), *scripted_, scripted_->Interface().progress, folder,
+                                          kConversionTick, &clock_);
+    done.set_value();
+    watchdog.join();
+    timer.stop();
+    QVERIFY2(writer >= 0, "the window thread handled no event while the file was read");
+    ::close(writer);
+    QCOMPARE(result, kSmfCannotOpen);
+    QCOMPARE(scripted_->MessageNumbers(), std::vector<int>{kMessageCannotOpen});
   }
 };
 
