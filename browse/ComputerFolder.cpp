@@ -697,6 +697,10 @@ std::vector<std::optional<VolumeSpace>> VolumeSpacesWithin(const std::vector<std
   const DeadlineClock::TimePoint deadline = clock.Now() + kFileSystemAnswerTime;
   std::vector<PendingCall<std::optional<VolumeSpace>>> calls;
   for (const std::string& mountPoint : mountPoints) {
+    if (std::find(places.silentVolumes.begin(), places.silentVolumes.end(), mountPoint) != places.silentVolumes.end()) {
+      calls.emplace_back();  // no call: no answer
+      continue;
+    }
     calls.push_back(StartDeadlineCall<std::optional<VolumeSpace>>(clock, [query = places.volumeSpace, mountPoint] {
       return query ? query(mountPoint) : QueryVolumeSpace(mountPoint);
     }));

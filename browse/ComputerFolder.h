@@ -150,6 +150,9 @@ struct ComputerPlaces {
   std::function<FolderRead(const std::string& path, bool allFiles)> readFolder;
   // The clock that the answer times run on; null: the computer's.
   DeadlineClock* clock = nullptr;
+  // Volumes that have just not answered (a folder on them did not): shown not ready without
+  // being asked again, which would only wait out the answer time once more.
+  std::vector<std::string> silentVolumes;
 };
 
 // The column sort of the Details view: bits 0-1 the column last sorted, kSortDescending set for
@@ -196,7 +199,8 @@ std::vector<ComputerVolume> ParseMountTable(std::string_view mountInfo,
                                             const std::function<bool(unsigned, unsigned)>& isRemovableDevice);
 
 // The sizes of the volumes at `mountPoints`, in their order, all asked at once: none for a
-// volume that cannot tell or has not answered within kFileSystemAnswerTime (not ready).
+// volume that cannot tell or has not answered within kFileSystemAnswerTime (not ready), or is
+// one of the places' silent volumes.
 std::vector<std::optional<VolumeSpace>> VolumeSpacesWithin(const std::vector<std::string>& mountPoints,
                                                            const ComputerPlaces& places = {});
 // Whether `path` is a folder, as answered within kFileSystemAnswerTime; false when it is not or

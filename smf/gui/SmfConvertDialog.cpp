@@ -467,6 +467,7 @@ std::optional<bool> CSmfConvertDlg::PlaceUsable(const std::string& path) const {
 }
 
 void CSmfConvertDlg::NavigateTo(FolderLevel level, std::string path) {
+  std::vector<std::string> silentVolumes;
   if (level == FolderLevel::Folder) {
     for (;;) {
       if (path.empty() || path.front() != '/') {
@@ -483,6 +484,9 @@ void CSmfConvertDlg::NavigateTo(FolderLevel level, std::string path) {
       // lies on a volume that does not either: climbing would wait once more for each folder.
       const std::size_t slash = path.rfind('/');
       if (!usable || IsVolumeRoot(path) || slash == std::string::npos) {
+        if (NameTreeNode* volume = VolumeNodeOf(path); !usable && volume != nullptr) {
+          silentVolumes.emplace_back(lookIn_.Name(volume));
+        }
         level = FolderLevel::MyComputer;
         break;
       }
@@ -532,7 +536,9 @@ void CSmfConvertDlg::NavigateTo(FolderLevel level, std::string path) {
   upAction_->setEnabled(level_ != FolderLevel::Desktop);
 
   FillLookIn();
+  env_.places.silentVolumes = std::move(silentVolumes);
   ListPlace();
+  env_.places.silentVolumes.clear();
   RefillView();
 }
 

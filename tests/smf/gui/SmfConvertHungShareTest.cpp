@@ -112,8 +112,10 @@ class SmfConvertHungShareTest : public QObject {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.Level(), FolderLevel::MyComputer);
-    // The first place climbs up without asking.
+    // The first place climbs up without asking, and the share, whose folder did not answer, is
+    // not asked its size again: one wait, not two.
     QVERIFY(asked_.isEmpty());
+    QCOMPARE(share_->hung.load(), 1);
     QCOMPARE(dialog.Items().size(), std::size_t{2});
     const CFolderItem& root = dialog.Items()[0];
     const CFolderItem& net = dialog.Items()[1];
@@ -135,8 +137,8 @@ class SmfConvertHungShareTest : public QObject {
     dialog.NavigateTo(FolderLevel::Folder, "/net/share/songs/old");
     QCOMPARE(asked_, QStringList{"/net/share/songs/old is not accessible.\nThe device is not ready."});
     QCOMPARE(dialog.Level(), FolderLevel::MyComputer);
-    // The folder, then the volumes of My Computer: not one wait for each folder above it.
-    QCOMPARE(share_->hung - hungBefore, 2);
+    // The folder alone: not one wait for each folder above it, nor for the share's size.
+    QCOMPARE(share_->hung - hungBefore, 1);
 
     // The rest of the computer is still there.
     dialog.NavigateTo(FolderLevel::Folder, desktop_->path().toStdString());
