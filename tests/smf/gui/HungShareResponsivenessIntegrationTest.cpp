@@ -1,7 +1,7 @@
 // How long the window thread goes without answering while the SMF Convert dialog opens on a
-// working folder whose share has stopped answering, in real time (the folder's look-up and then
-// My Computer's volume sizes each wait out their whole answer time), and while My Computer asks
-// the sizes of eight volumes, one of them on the share. A timer of the window
+// working folder whose share has stopped answering, in real time (the folder's look-up waits
+// out its whole answer time), and while My Computer asks the sizes of eight volumes, one of
+// them on the share. A timer of the window
 // thread ticks every millisecond; the longest stretch between two of its ticks is printed, for
 // the window thread's clock and, to compare, for a plain wait on the computer's clock. The
 // figures are printed, not checked; the test checks what the dialog shows.
