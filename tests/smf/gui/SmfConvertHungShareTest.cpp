@@ -67,7 +67,8 @@ class SmfConvertHungShareTest : public QObject {
     env.places.clock = &clock_;
     env.places.mountTable = [] {
       return std::string("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                         "2 1 0:40 / /net rw - cifs //host/share rw\n");
+                         "2 1 0:40 / /net rw - cifs //host/share rw\n"
+                         "3 1 8:2 / /srv rw - ext4 /dev/sda2 rw\n");
     };
     env.places.isRemovableDevice = [](unsigned, unsigned) { return false; };
     env.places.volumeSpace = [share = share_](const std::string& mountPoint) -> std::optional<VolumeSpace> {
@@ -116,14 +117,24 @@ class SmfConvertHungShareTest : public QObject {
     // not asked its size again: one wait, not two.
     QVERIFY(asked_.isEmpty());
     QCOMPARE(share_->hung.load(), 1);
-    QCOMPARE(dialog.Items().size(), std::size_t{2});
+    QCOMPARE(dialog.Items().size(), std::size_t{3});
     const CFolderItem& root = dialog.Items()[0];
-    const CFolderItem& net = dialog.Items()[1];
+    const CFolderItem net = dialog.Items()[1];
     QCOMPARE(QString::fromStdString(root.name), QStringLiteral("/"));
     QCOMPARE(QString::fromStdString(root.column2), QStringLiteral("2048MB"));
     QCOMPARE(QString::fromStdString(net.name), QStringLiteral("/net"));
     QVERIFY(net.column2.empty());
     QVERIFY(net.column3.empty());
+
+    // My Computer chosen anew asks every volume again, all at once: the share is still not
+    // ready, the others are shown with their sizes.
+    dialog.NavigateTo(FolderLevel::MyComputer, {});
+    QCOMPARE(share_->hung.load(), 2);
+    QCOMPARE(dialog.Items().size(), std::size_t{3});
+    QVERIFY(dialog.Items()[1].column2.empty());
+    QCOMPARE(QString::fromStdString(dialog.Items()[0].column3), QStringLiteral("1024MB"));
+    QCOMPARE(QString::fromStdString(dialog.Items()[2].name), QStringLiteral("/srv"));
+    QCOMPARE(QString::fromStdString(dialog.Items()[2].column2), QStringLiteral("2048MB"));
 
     // Opening the share asks, as for a drive that is not ready; Cancel stays on My Computer.
     dialog.OpenEntry(net);
