@@ -142,6 +142,13 @@ std::vector<std::optional<ComputerKind>> ComputerLookUps::Kinds(const std::vecto
   });
 }
 
+std::vector<std::optional<std::optional<std::uint64_t>>> ComputerLookUps::FileSizes(
+    const std::vector<std::string>& paths) const {
+  return AskSideBySide<std::optional<std::uint64_t>>(*this, paths, [query = fileSize](const std::string& path) {
+    return query ? query(path) : ComputerFileSize(path);
+  });
+}
+
 std::optional<std::optional<std::uint64_t>> ComputerLookUps::FileSize(const std::string& path) const {
   return CallWithDeadline<std::optional<std::uint64_t>>(ClockOf(*this), kFileSystemAnswerTime,
                                                         [query = fileSize, path] {

@@ -56,10 +56,11 @@ struct ComputerLookUps {
   // Each none when the file system has not answered in time.
   std::optional<bool> IsFolder(const std::string& path) const;
   std::optional<ComputerEntry> Entry(const std::string& path) const;
-  // Entry and Kind for several paths, asked side by side: hung ones cost the answer time once
+  // Entry, Kind and FileSize for several paths, asked side by side: hung ones cost the answer time once
   // for all, not once each.
   std::vector<std::optional<ComputerEntry>> Entries(const std::vector<std::string>& paths) const;
   std::vector<std::optional<ComputerKind>> Kinds(const std::vector<std::string>& paths) const;
+  std::vector<std::optional<std::optional<std::uint64_t>>> FileSizes(const std::vector<std::string>& paths) const;
   // Inside: the size, or none for no regular file.
   std::optional<std::optional<std::uint64_t>> FileSize(const std::string& path) const;
   // `probe` for `path`; none also when it has not answered in time (the room is not known).

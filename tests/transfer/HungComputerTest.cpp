@@ -4,6 +4,8 @@
 // deadlines pass on a fake clock, so nothing waits for real time.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -156,6 +158,39 @@ TEST_F(HungComputerTest, AFileWhoseSizeDoesNotComeIsStillSentByTheWorker) {
   EXPECT_EQ(report.filesMoved, 2u);
   ASSERT_NE(card.Find("0:\\B.MID"), nullptr);
   EXPECT_EQ(card.Find("0:\\B.MID")->bytes, a);
+}
+
+TEST_F(HungComputerTest, TheSizesOfTheFilesToSendAreAskedTogether) {
+  // Each size answers only once the other has been asked: asked one after another, the first
+  // would wait in vain (and give up after a while, so the test fails instead of hanging).
+  WriteComputerFile(Computer("A.MID"), a);
+  WriteComputerFile(Computer("B.MID"), a);
+  ListCard();
+  TransferContext context = HungContext();
+  struct Meeting {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int asked = 0;
+    bool missed = false;
+  };
+  auto meeting = std::make_shared<Meeting>();
+  context.computer.fileSize = [meeting](const std::string&) -> std::optional<std::uint64_t> {
+    std::unique_lock lock(meeting->mutex);
+    ++meeting->asked;
+    meeting->changed.notify_all();
+    if (!meeting->changed.wait_for(lock, std::chrono::seconds(20), [&] { return meeting->asked == 2; })) {
+      meeting->missed = true;
+    }
+    return 1000;
+  };
+
+  const TransferReport report = TransmitRun(
+      context, TransmitBatch{folder.Path().string(), {Computer("A.MID").string(), Computer("B.MID").string()}, "0:",
+                             &model});
+
+  EXPECT_EQ(report.outcome, TransferOutcome::kCompleted);
+  const std::lock_guard lock(meeting->mutex);
+  EXPECT_FALSE(meeting->missed);
 }
 
 }  // namespace
