@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,20 @@ struct CallSignal {
   // Set by a clock that lets deadlines pass call by call (a test's), for the call that is
   // late; the computer's clock does not look at it.
   bool overdue = false;
+  // Set, under the mutex, by a clock whose waiting thread does not sleep on `answer` (the window
+  // thread goes on with its events meanwhile): called under the mutex whenever `answered` or
+  // `overdue` is set, so that it must only hand the news on, never block.
+  std::function<void()> wake;
+
+  // Sets `flag` and tells whoever waits.
+  void Raise(bool CallSignal::*flag) {
+    {
+      const std::lock_guard lock(mutex);
+      this->*flag = true;
+      if (wake) wake();
+    }
+    answer.notify_all();
+  }
 };
 
 // The call that the calling thread runs for StartDeadlineCall; null on any other thread.
@@ -100,9 +115,8 @@ PendingCall<T> StartDeadlineCall(DeadlineClock& clock, F call) {
       {
         const std::lock_guard lock(state->mutex);
         state->value = std::move(value);
-        state->answered = true;
       }
-      state->answer.notify_all();
+      state->Raise(&CallSignal::answered);
     }).detach();
   } catch (const std::system_error&) {
     // No thread to spare: the call is not made here, where it could hang its caller. It gives

@@ -174,6 +174,7 @@ std::uint64_t TypeKeyOf(std::string_view name) {
 struct FileProbe {
   bool listed = false;
   bool shortcut = false;  // a link with a target: the shortcut slot, not the name's
+  bool folderTarget = false;  // a link to a folder or a volume
   bool format1 = false;
   std::uint64_t modified = 0;  // of the entry itself, a link's own
   std::string sizeText;        // likewise
@@ -199,11 +200,13 @@ FileProbe ProbeFile(int folderFd, bool readOnlyVolume, const std::string& folder
       if (!allFiles && !EndsWithMidIgnoringCase(name)) return probe;
     } else if (S_ISDIR(aim.st_mode) && IsMountPoint(*target, aim)) {
       probe.shortcut = true;  // a volume is listed whatever the filter and its write access
+      probe.folderTarget = true;
     } else {
       if (!S_ISDIR(aim.st_mode) && !S_ISREG(aim.st_mode)) return probe;
       if (!allFiles && !S_ISDIR(aim.st_mode) && !EndsWithMidIgnoringCase(*target)) return probe;
       if (IsReadOnlyPath(aim, *target)) return probe;
       probe.shortcut = true;
+      probe.folderTarget = S_ISDIR(aim.st_mode);
       if (S_ISREG(aim.st_mode)) probe.format1 = IsSmfFormat1File(*target);
     }
   } else {
@@ -313,6 +316,7 @@ FolderRead ReadComputerFolder(const std::string& path, bool allFiles) {
     FolderRead::Entry file;
     file.name = std::move(files[i]);
     file.shortcut = probe.shortcut;
+    file.folderTarget = probe.folderTarget;
     file.format1 = probe.format1;
     file.modified = probe.modified;
     file.sizeText = std::move(probe.sizeText);
@@ -363,6 +367,7 @@ void ListFolderEntries(const std::string& path, bool allFiles, FileTypeNames& ty
     if (!known.typeName) known.typeName = types.TypeName(item.name);
     if (file.shortcut) {
       item.iconSlot = kListSlotShortcut;
+      item.shortcutToFolder = file.folderTarget;
     } else {
       if (!known.iconSlot) known.iconSlot = types.IconSlot(item.name);
       item.iconSlot = *known.iconSlot;
@@ -692,6 +697,10 @@ std::vector<std::optional<VolumeSpace>> VolumeSpacesWithin(const std::vector<std
   const DeadlineClock::TimePoint deadline = clock.Now() + kFileSystemAnswerTime;
   std::vector<PendingCall<std::optional<VolumeSpace>>> calls;
   for (const std::string& mountPoint : mountPoints) {
+    if (std::find(places.silentVolumes.begin(), places.silentVolumes.end(), mountPoint) != places.silentVolumes.end()) {
+      calls.emplace_back();  // no call: no answer
+      continue;
+    }
     calls.push_back(StartDeadlineCall<std::optional<VolumeSpace>>(clock, [query = places.volumeSpace, mountPoint] {
       return query ? query(mountPoint) : QueryVolumeSpace(mountPoint);
     }));
@@ -701,13 +710,17 @@ std::vector<std::optional<VolumeSpace>> VolumeSpacesWithin(const std::vector<std
   return spaces;
 }
 
-bool FolderAnswers(const std::string& path, const ComputerPlaces& places) {
+std::optional<bool> FolderAnswer(const std::string& path, const ComputerPlaces& places) {
   DeadlineClock& clock = places.clock != nullptr ? *places.clock : SystemDeadlineClock();
   return CallWithDeadline<bool>(clock, kFileSystemAnswerTime, [query = places.isFolder, path] {
-           if (query) return query(path);
-           struct stat info{};
-           return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-         }).value_or(false);
+    if (query) return query(path);
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  });
+}
+
+bool FolderAnswers(const std::string& path, const ComputerPlaces& places) {
+  return FolderAnswer(path, places).value_or(false);
 }
 
 std::optional<VolumeSpace> QueryVolumeSpace(const std::string& mountPoint) {

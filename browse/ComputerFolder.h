@@ -78,6 +78,9 @@ struct CFolderItem {
   std::int32_t isSmfFormat1 = 0;
   // Last-write time in 100-nanosecond units since 1601-01-01 UTC; 0 for My Computer and volumes.
   std::uint64_t modified = 0;
+  // A shortcut to a folder or a volume, as the listing found it: its icon is a folder's, drawn
+  // without asking the file system again while the window paints.
+  bool shortcutToFolder = false;
 };
 
 // The type name and icon slot of a file name, as the icon list knows them: the same for every
@@ -108,6 +111,7 @@ struct FolderRead {
     std::uint64_t modified = 0;
     std::string sizeText;  // files only
     std::string dateText;
+    bool folderTarget = false;  // a shortcut to a folder or a volume
   };
   std::vector<Entry> folders;
   std::vector<Entry> files;
@@ -146,6 +150,9 @@ struct ComputerPlaces {
   std::function<FolderRead(const std::string& path, bool allFiles)> readFolder;
   // The clock that the answer times run on; null: the computer's.
   DeadlineClock* clock = nullptr;
+  // Volumes that have just not answered (a folder on them did not): shown not ready without
+  // being asked again, which would only wait out the answer time once more.
+  std::vector<std::string> silentVolumes;
 };
 
 // The column sort of the Details view: bits 0-1 the column last sorted, kSortDescending set for
@@ -192,12 +199,15 @@ std::vector<ComputerVolume> ParseMountTable(std::string_view mountInfo,
                                             const std::function<bool(unsigned, unsigned)>& isRemovableDevice);
 
 // The sizes of the volumes at `mountPoints`, in their order, all asked at once: none for a
-// volume that cannot tell or has not answered within kFileSystemAnswerTime (not ready).
+// volume that cannot tell or has not answered within kFileSystemAnswerTime (not ready), or is
+// one of the places' silent volumes.
 std::vector<std::optional<VolumeSpace>> VolumeSpacesWithin(const std::vector<std::string>& mountPoints,
                                                            const ComputerPlaces& places = {});
 // Whether `path` is a folder, as answered within kFileSystemAnswerTime; false when it is not or
 // the file system does not answer in time.
 bool FolderAnswers(const std::string& path, const ComputerPlaces& places = {});
+// The same, telling apart a file system that has not answered in time (none).
+std::optional<bool> FolderAnswer(const std::string& path, const ComputerPlaces& places = {});
 
 // The size of the volume at `mountPoint`; none when the system cannot tell (not mounted, no
 // medium, no access).

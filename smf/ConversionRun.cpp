@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 #include "platform/Files.h"
 #include "shell/MessageNumbers.h"
@@ -44,32 +46,42 @@ SmfError ConvertWithProgress(CSmfConverter& converter, ProgressWindow& progress,
 }  // namespace
 
 SmfError RunConversion(const std::string& path, MessagePresenter& messages, ProgressWindow& progress,
-                       std::string& currentFolder, std::chrono::milliseconds tick) {
+                       std::string& currentFolder, std::chrono::milliseconds tick, DeadlineClock* clock) {
+  DeadlineClock& waits = clock != nullptr ? *clock : SystemDeadlineClock();
   const std::size_t slash = platform::LastSeparator(path);
   currentFolder = path.substr(0, slash == std::string::npos ? 0 : slash + 1);
   const std::string fileName = path.substr(slash == std::string::npos ? 0 : slash + 1);
 
-  CSmfConverter converter;
-  if (!converter.Load(path)) {
+  // Shared with the calls that read and write the file: a read that outlives its time ends on
+  // its own thread with the converter, which this run then leaves alone.
+  const auto converter = std::make_shared<CSmfConverter>();
+  const std::optional<bool> loaded =
+      CallWithDeadline<bool>(waits, kConversionReadTime, [converter, path] { return converter->Load(path); });
+  if (!loaded.value_or(false)) {
     messages.ShowMessage(kMessageCannotOpen);
-    return converter.Error();
+    return loaded ? converter->Error() : kSmfCannotOpen;
   }
 
-  const SmfError converted = ConvertWithProgress(converter, progress, tick);
+  const SmfError converted = ConvertWithProgress(*converter, progress, tick);
   if (converted == kSmfCancelled) return converted;
   if (converted != kSmfOk) {
     messages.ShowMessage(kMessageConversionFailed);
     return converted;
   }
 
-  if (converter.Save(path)) {
+  // Waited for until it ends, however long: what the user is told must be what happened. A
+  // system without a thread to spare writes nothing.
+  const std::optional<bool> saved =
+      StartDeadlineCall<bool>(waits, [converter, path] { return converter->Save(path); })
+          .WaitUntil(DeadlineClock::TimePoint::max());
+  if (saved.value_or(false)) {
     messages.ShowMessage(kMessageConverted);
     return kSmfOk;
   }
   // Save replaces the file in one step, so a failed save has left the former file as it was and
   // there is nothing to restore.
   messages.ShowMessage(kMessageDiskFull, fileName);
-  return converter.Error();
+  return saved ? converter->Error() : kSmfWriteFailed;
 }
 
 }  // namespace vantrel

@@ -81,6 +81,74 @@ std::optional<ComputerEntry> ComputerLookUps::Entry(const std::string& path) con
   });
 }
 
+namespace {
+
+// The most calls one look-up starts: up to this many paths each get their own, so that one that
+// hangs keeps no other from answering; more share the calls evenly, so that a batch of
+// thousands of names needs few threads.
+constexpr std::size_t kMostCalls = 64;
+
+// `ask` for every path, on calls all started at once and waited for until one deadline. A path
+// whose call has not answered gets none.
+template <typename T, typename Ask>
+std::vector<std::optional<T>> AskSideBySide(const ComputerLookUps& lookUps, const std::vector<std::string>& paths,
+                                            const Ask& ask) {
+  DeadlineClock& clock = ClockOf(lookUps);
+  const DeadlineClock::TimePoint deadline = clock.Now() + kFileSystemAnswerTime;
+  const std::size_t perCall = std::max<std::size_t>(1, (paths.size() + kMostCalls - 1) / kMostCalls);
+  std::vector<PendingCall<std::vector<T>>> calls;
+  for (std::size_t first = 0; first < paths.size(); first += perCall) {
+    std::vector<std::string> share(paths.begin() + static_cast<std::ptrdiff_t>(first),
+                                   paths.begin() + static_cast<std::ptrdiff_t>(std::min(paths.size(), first + perCall)));
+    calls.push_back(StartDeadlineCall<std::vector<T>>(clock, [ask, share = std::move(share)] {
+      std::vector<T> answers;
+      answers.reserve(share.size());
+      for (const std::string& path : share) answers.push_back(ask(path));
+      return answers;
+    }));
+  }
+  std::vector<std::optional<T>> answers;
+  answers.reserve(paths.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const std::optional<std::vector<T>> share = calls[i].WaitUntil(deadline);
+    const std::size_t count = std::min(perCall, paths.size() - i * perCall);
+    for (std::size_t k = 0; k < count; ++k) {
+      answers.push_back(share ? std::optional<T>((*share)[k]) : std::nullopt);
+    }
+  }
+  return answers;
+}
+
+ComputerKind KindAt(const std::string& path) {
+  switch (platform::KindOf(path, true)) {
+    case platform::EntryKind::kNone: return ComputerKind::kNone;
+    case platform::EntryKind::kFile: return ComputerKind::kFile;
+    case platform::EntryKind::kFolder: return ComputerKind::kFolder;
+    default: return ComputerKind::kOther;
+  }
+}
+
+}  // namespace
+
+std::vector<std::optional<ComputerEntry>> ComputerLookUps::Entries(const std::vector<std::string>& paths) const {
+  return AskSideBySide<ComputerEntry>(*this, paths, [query = entry](const std::string& path) {
+    return query ? query(path) : LookUpComputerEntry(path);
+  });
+}
+
+std::vector<std::optional<ComputerKind>> ComputerLookUps::Kinds(const std::vector<std::string>& paths) const {
+  return AskSideBySide<ComputerKind>(*this, paths, [query = kind](const std::string& path) {
+    return query ? query(path) : KindAt(path);
+  });
+}
+
+std::vector<std::optional<std::optional<std::uint64_t>>> ComputerLookUps::FileSizes(
+    const std::vector<std::string>& paths) const {
+  return AskSideBySide<std::optional<std::uint64_t>>(*this, paths, [query = fileSize](const std::string& path) {
+    return query ? query(path) : ComputerFileSize(path);
+  });
+}
+
 std::optional<std::optional<std::uint64_t>> ComputerLookUps::FileSize(const std::string& path) const {
   return CallWithDeadline<std::optional<std::uint64_t>>(ClockOf(*this), kFileSystemAnswerTime,
                                                         [query = fileSize, path] {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/DeadlineCall.h"
 
@@ -38,19 +39,28 @@ using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::str
 
 // The look-ups of the computer that a batch makes on the user-interface thread before its
 // worker starts (is the destination a folder, what stands under each name, how large is each
-// file, how much room is left), each waited for no longer than kFileSystemAnswerTime on its own
+// file, how much room is left), and those of the names the user chose to send, each waited for no longer than kFileSystemAnswerTime on its own
 // thread (base/DeadlineCall.h): a destination on a share that has stopped answering gives no
 // answer instead of a frozen window. Members left empty are the system's own; a test's may not
 // hold anything of the test's by reference, as a hung call outlives its caller.
+// What a path is, for choosing what to send: links followed, a dangling one is nothing.
+enum class ComputerKind { kNone, kFile, kFolder, kOther };
+
 struct ComputerLookUps {
   std::function<bool(const std::string& path)> isFolder;
   std::function<ComputerEntry(const std::string& path)> entry;
+  std::function<ComputerKind(const std::string& path)> kind;
   std::function<std::optional<std::uint64_t>(const std::string& path)> fileSize;
   DeadlineClock* clock = nullptr;  // null: the computer's
 
   // Each none when the file system has not answered in time.
   std::optional<bool> IsFolder(const std::string& path) const;
   std::optional<ComputerEntry> Entry(const std::string& path) const;
+  // Entry, Kind and FileSize for several paths, asked side by side: hung ones cost the answer time once
+  // for all, not once each.
+  std::vector<std::optional<ComputerEntry>> Entries(const std::vector<std::string>& paths) const;
+  std::vector<std::optional<ComputerKind>> Kinds(const std::vector<std::string>& paths) const;
+  std::vector<std::optional<std::optional<std::uint64_t>>> FileSizes(const std::vector<std::string>& paths) const;
   // Inside: the size, or none for no regular file.
   std::optional<std::optional<std::uint64_t>> FileSize(const std::string& path) const;
   // `probe` for `path`; none also when it has not answered in time (the room is not known).

@@ -51,8 +51,22 @@ class Receiver final : public BatchRun {
     // A name that cannot be a file here is reported when its turn comes; looking it up
     // could reach outside the destination.
     if (!IsSafeComputerFileName(names_[i])) return DestinationEntry::kNone;
-    // A destination that stops answering meanwhile: the name counts as taken, so nothing moves.
-    const std::optional<ComputerEntry> entry = context_.computer.Entry(destination_ + names_[i]);
+    // Every name is looked up at the first, side by side, so that a destination that stops
+    // answering costs the answer time once for the batch. Such a destination: the names count
+    // as taken, so nothing moves.
+    if (!lookedUp_) {
+      std::vector<std::string> paths;
+      for (const std::string& name : names_) {
+        if (IsSafeComputerFileName(name)) paths.push_back(destination_ + name);
+      }
+      std::vector<std::optional<ComputerEntry>> found = context_.computer.Entries(paths);
+      entries_.resize(names_.size());
+      for (std::size_t k = 0, next = 0; k < names_.size(); ++k) {
+        if (IsSafeComputerFileName(names_[k])) entries_[k] = found[next++];
+      }
+      lookedUp_ = true;
+    }
+    const std::optional<ComputerEntry>& entry = entries_[i];
     return entry ? ToDestinationEntry(*entry) : DestinationEntry::kOther;
   }
 
@@ -175,6 +189,9 @@ class Receiver final : public BatchRun {
   const std::vector<NameTreeNode*>& files_;
   const std::string destination_;
   const std::string leftOut_;
+  // What stands under each name at the destination; none where it has not answered in time.
+  std::vector<std::optional<ComputerEntry>> entries_;
+  bool lookedUp_ = false;
 };
 
 }  // namespace

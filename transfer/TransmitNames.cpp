@@ -1,11 +1,9 @@
 #include "transfer/TransmitNames.h"
 
 #include "card/CardOperations.h"
-#include "platform/Files.h"
 #include "transfer/ComputerFiles.h"
 
-#include <filesystem>
-#include <system_error>
+#include <optional>
 
 namespace vantrel {
 namespace {
@@ -52,25 +50,29 @@ std::vector<std::string> SplitFileNameText(std::string_view text) {
 }
 
 std::vector<std::string> GatherTransmitPaths(const std::string& folder, std::string_view text,
-                                             MessagePresenter& messages) {
-  std::vector<std::string> paths;
+                                             MessagePresenter& messages, const ComputerLookUps& computer) {
   const std::string base = WithTrailingSlash(folder);
-  for (const std::string& name : SplitFileNameText(text)) {
-    const std::string path = base + name;
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(platform::PathOf(path), error);
-    if (!std::filesystem::exists(status)) {
+  const std::vector<std::string> names = SplitFileNameText(text);
+  std::vector<std::string> named;
+  named.reserve(names.size());
+  for (const std::string& name : names) named.push_back(base + name);
+  const std::vector<std::optional<ComputerKind>> kinds = computer.Kinds(named);
+
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (!kinds[i] || *kinds[i] == ComputerKind::kNone) {
       messages.ShowMessage(kMessageCannotFind, name);
       return {};
     }
-    if (std::filesystem::is_directory(status)) continue;
+    if (*kinds[i] == ComputerKind::kFolder) continue;
     // Only the card's own names reach the card; this also keeps a name from reaching outside
     // the folder, since "/" is no card letter.
     if (!IsValidFileName(name)) {
       messages.ShowMessage(kMessageFileNameRule);
       return {};
     }
-    paths.push_back(path);
+    paths.push_back(named[i]);
   }
   if (paths.empty()) messages.ShowMessage(kMessageSelectFile);
   return paths;

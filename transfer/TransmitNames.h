@@ -9,6 +9,7 @@
 
 #include "shell/MessageNumbers.h"
 #include "shell/UserInterface.h"
+#include "transfer/ComputerFiles.h"
 
 namespace vantrel {
 
@@ -22,8 +23,9 @@ std::vector<std::string> SplitFileNameText(std::string_view text);
 // The full paths of the files named in `text` inside `folder` ("/"-separated), in the order
 // given. A folder among the names is passed over. A name that does not exist (message 6 with
 // the name) or a file without an 8.3 name (message 8) stops everything; nothing at all to send
-// gives message 5. An empty result always means the user has been told why.
+// gives message 5. An empty result always means the user has been told why. The names are
+// looked up through `computer`, side by side; one that has not answered in time is not found.
 std::vector<std::string> GatherTransmitPaths(const std::string& folder, std::string_view text,
-                                             MessagePresenter& messages);
+                                             MessagePresenter& messages, const ComputerLookUps& computer = {});
 
 }  // namespace vantrel

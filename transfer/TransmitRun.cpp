@@ -60,11 +60,12 @@ class Transmitter final : public BatchRun {
       std::uint64_t total = 0;
       std::uint64_t free = cardFree;
       std::optional<std::size_t> tooLarge;
+      const auto sizes = context_.computer.FileSizes(paths_);  // side by side, one deadline
       for (std::size_t i = 0; i < paths_.size(); ++i) {
         if (plan_[i] == kPlanSkip) continue;
         // A file on a share that does not answer counts as none here; reading it on the
         // worker then tells.
-        if (const auto size = context_.computer.FileSize(paths_[i]).value_or(std::nullopt)) {
+        if (const auto size = sizes[i].value_or(std::nullopt)) {
           total += *size;
           largest = std::max(largest, *size);
           // The card is told a file's size in 28 bits; no card holds a larger one.

@@ -1,6 +1,5 @@
 #include "widgets/FileIconList.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -190,10 +189,10 @@ void CFileIconList::DrawFileIcon(QPainter& painter, const QString&, QPoint point
   DrawSlot(painter, fallbackSlot, point, style);
 }
 
-void CFileIconList::DrawShortcutIcon(QPainter& painter, const QString& path, QPoint point,
+void CFileIconList::DrawShortcutIcon(QPainter& painter, const QString& path, bool toFolder, QPoint point,
                                      int style) {
-  const QFileInfo info(path);
-  DrawSlot(painter, info.isDir() ? static_cast<int>(kSlotFolder) : Slot(info.fileName()), point, style);
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  DrawSlot(painter, toFolder ? static_cast<int>(kSlotFolder) : Slot(path.mid(slash + 1)), point, style);
   DrawSlot(painter, kSlotShortcut, point, style);
 }
 

@@ -93,8 +93,10 @@ class CFileIconList {
   // `fallbackSlot` (kSlotApplication or kSlotFileSecond).
   void DrawFileIcon(QPainter& painter, const QString& path, QPoint point, int style,
                     int fallbackSlot) const;
-  // Draws the icon of what `path` is (folder or file type) with the shortcut overlay over it.
-  void DrawShortcutIcon(QPainter& painter, const QString& path, QPoint point, int style);
+  // Draws the icon of what the shortcut at `path` leads to (a folder when `toFolder`, else the
+  // type of its name) with the shortcut overlay over it. Asks the file system nothing: it draws
+  // while the window paints.
+  void DrawShortcutIcon(QPainter& painter, const QString& path, bool toFolder, QPoint point, int style);
 
  private:
   int Register(const QString& extension, std::uint32_t key);

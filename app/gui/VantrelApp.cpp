@@ -27,6 +27,7 @@
 #include "widgets/FileIconList.h"
 #include "widgets/TextBox.h"
 #include "widgets/Texts.h"
+#include "widgets/WindowDeadlineClock.h"
 
 namespace vantrel::gui {
 namespace {
@@ -198,6 +199,7 @@ void CVantrelApp::SmfConvert() {
   SmfConvertEnvironment environment;
   environment.messages = &Messages();
   environment.progress = &Interface().progress;
+  environment.places = env_.places;
   CSmfConvertDlg dialog(settings_.currentFolder, std::move(environment), frame_.get());
   dialog.Run();
   settings_.currentFolder = dialog.ResultPath();
@@ -221,8 +223,14 @@ void CVantrelApp::TransferCommand(int command) {
 
 void CVantrelApp::BackUpCard() {
   if (engine_ == nullptr) return;
+  // The folder panel would look at its first folder on this thread: one on a share that has
+  // stopped answering is looked at here first, with the window still painting, and left out.
+  ComputerPlaces places = env_.places;
+  places.clock = &WindowClockOr(places.clock);
+  const std::string& folder = settings_.currentFolder;
+  const bool answers = !folder.empty() && FolderAnswers(folder, places);
   const QString chosen = env_.chooseFolder(frame_.get(), LoadQString(kStringBackUpCardTitle),
-                                           QString::fromStdString(settings_.currentFolder));
+                                           answers ? QString::fromStdString(folder) : QString());
   if (chosen.isEmpty()) return;
   const std::string destination = chosen.toStdString();
   if (!OpenConnection(*engine_, Interface())) return;

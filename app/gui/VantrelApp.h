@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/gui/Manual.h"
+#include "browse/ComputerFolder.h"
 #include "protocol/Clock.h"
 #include "protocol/PortBinding.h"
 #include "protocol/TransactionEngine.h"
@@ -47,6 +48,9 @@ struct AppEnvironment {
   // Asks for a computer folder, starting at `start`; empty when the user cancels. Empty: the
   // toolkit's folder dialog.
   std::function<QString(QWidget* owner, const QString& title, const QString& start)> chooseFolder;
+  // Where the program looks at the computer (its volumes, folders and the clock their answers
+  // are waited for on); empty members: the system's, waited for on the window thread's clock.
+  ComputerPlaces places;
 
   // The real program: files beside the executable and in the user's config folder, the
   // system's language, the splash, libPortlink.so beside the executable.

@@ -32,6 +32,7 @@
 #include "widgets/FileIconList.h"
 #include "widgets/Pictures.h"
 #include "widgets/Texts.h"
+#include "widgets/WindowDeadlineClock.h"
 
 namespace vantrel::gui {
 
@@ -80,7 +81,7 @@ enum class Header { kFormat1, kOther, kCannotOpen };
 Header ReadHeader(const std::string& path, const ComputerPlaces& places) {
   // A folder (or a device) is no file to convert; it cannot be found as one, and neither can a
   // file on a share that does not answer.
-  DeadlineClock& clock = places.clock != nullptr ? *places.clock : SystemDeadlineClock();
+  DeadlineClock& clock = WindowClockOr(places.clock);
   const std::optional<bool> format1 =
       CallWithDeadline<std::optional<bool>>(clock, kFileSystemAnswerTime, [path] { return SmfFormat1OfFile(path); })
           .value_or(std::nullopt);
@@ -187,7 +188,15 @@ CSmfConvertDlg::CSmfConvertDlg(const std::string& initialFolder, SmfConvertEnvir
     fileTypes_ = std::make_unique<IconListTypeNames>();
     env_.places.fileTypes = fileTypes_.get();
   }
-  desktopPath_ = env_.desktopPath.empty() ? DesktopFolderPath() : env_.desktopPath;
+  // Every look-up of the computer is waited for with the window still painting.
+  env_.places.clock = &WindowClockOr(env_.places.clock);
+  // The desktop's place is read from the home folder, which may lie on a share too; without an
+  // answer the Desktop holds My Computer alone.
+  desktopPath_ = env_.desktopPath.empty()
+                     ? CallWithDeadline<std::string>(*env_.places.clock, kFileSystemAnswerTime,
+                                                     [] { return DesktopFolderPath(); })
+                           .value_or(std::string())
+                     : env_.desktopPath;
   if (EndsWithSlash(desktopPath_)) desktopPath_.pop_back();
   BuildLookInTree();
   CreateControls();
@@ -450,25 +459,34 @@ bool CSmfConvertDlg::VolumeReady(const std::string& mountPoint) const {
   return VolumeSpacesWithin({mountPoint}, env_.places).front().has_value();
 }
 
-bool CSmfConvertDlg::PlaceUsable(const std::string& path) const {
-  return IsVolumeRoot(path) ? VolumeReady(path) : FolderAnswers(path, env_.places);
+std::optional<bool> CSmfConvertDlg::PlaceUsable(const std::string& path) const {
+  if (!IsVolumeRoot(path)) return FolderAnswer(path, env_.places);
+  // A volume that is not ready is as good as one that does not answer.
+  if (VolumeReady(path)) return true;
+  return std::nullopt;
 }
 
 void CSmfConvertDlg::NavigateTo(FolderLevel level, std::string path) {
+  std::vector<std::string> silentVolumes;
   if (level == FolderLevel::Folder) {
     for (;;) {
       if (path.empty() || path.front() != '/') {
         level = FolderLevel::MyComputer;
         break;
       }
-      if (PlaceUsable(path)) break;
+      const std::optional<bool> usable = PlaceUsable(path);
+      if (usable.value_or(false)) break;
       if (!firstNavigation_) {
         const QString text = LoadQString(kStringNotAccessible).replace(QStringLiteral("%s"), FromBytes(path));
         if (AskRetry(text)) continue;
       }
-      // One folder up; from a volume's top, My Computer.
+      // One folder up; from a volume's top, My Computer. A folder that did not answer in time
+      // lies on a volume that does not either: climbing would wait once more for each folder.
       const std::size_t slash = path.rfind('/');
-      if (IsVolumeRoot(path) || slash == std::string::npos) {
+      if (!usable || IsVolumeRoot(path) || slash == std::string::npos) {
+        if (NameTreeNode* volume = VolumeNodeOf(path); !usable && volume != nullptr) {
+          silentVolumes.emplace_back(lookIn_.Name(volume));
+        }
         level = FolderLevel::MyComputer;
         break;
       }
@@ -518,7 +536,9 @@ void CSmfConvertDlg::NavigateTo(FolderLevel level, std::string path) {
   upAction_->setEnabled(level_ != FolderLevel::Desktop);
 
   FillLookIn();
+  env_.places.silentVolumes = std::move(silentVolumes);
   ListPlace();
+  env_.places.silentVolumes.clear();
   RefillView();
 }
 
@@ -736,8 +756,14 @@ void CSmfConvertDlg::ConvertName(std::string name) {
   if (level_ == FolderLevel::MyComputer) return;
   std::string path = EntryPath(name);
 
-  if (IsShortcut(path)) {
-    if (const std::optional<std::string> target = ResolveShortcut(path)) {
+  {
+    // Followed where a share that does not answer cannot hold the window; a link that cannot
+    // be followed in time is no link here, and its file is not found either.
+    const std::optional<std::string> target =
+        CallWithDeadline<std::optional<std::string>>(WindowClockOr(env_.places.clock), kFileSystemAnswerTime,
+                                                     [path] { return ResolveShortcut(path); })
+            .value_or(std::nullopt);
+    if (target) {
       if (IsVolumeRoot(*target)) {
         if (!VolumeReady(*target)) {
           if (env_.messages != nullptr) env_.messages->ShowMessage(kStringNotAccessible, *target);
@@ -776,7 +802,7 @@ void CSmfConvertDlg::ConvertName(std::string name) {
   if (env_.progress != nullptr) {
     // The run leaves its own idea of the working folder; the dialog's place is what counts.
     std::string runFolder;
-    RunConversion(resultPath_, *messages, *env_.progress, runFolder);
+    RunConversion(resultPath_, *messages, *env_.progress, runFolder, kConversionTick, env_.places.clock);
   }
   ListPlace();
   RefillView();
@@ -828,7 +854,7 @@ void CSmfConvertDlg::DrawEntry(QPainter& painter, const QStyleOptionViewItem& op
       if (record.iconSlot == kSlotApplication || record.iconSlot == kSlotFileSecond) {
         icons->DrawFileIcon(painter, path, at, style, record.iconSlot);
       } else if (record.iconSlot == kSlotShortcut) {
-        icons->DrawShortcutIcon(painter, path, at, style);
+        icons->DrawShortcutIcon(painter, path, record.shortcutToFolder, at, style);
       } else {
         icons->DrawSlot(painter, record.iconSlot, at, style);
       }

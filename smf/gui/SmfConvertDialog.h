@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,8 @@ class CSmfConvertDlg : public QDialog {
   void OpenSelected();
   void ConvertName(std::string name);
   void SelectName(const CFolderItem& item);
-  bool PlaceUsable(const std::string& path) const;
+  // Whether `path` can be opened; none when it has not answered in time.
+  std::optional<bool> PlaceUsable(const std::string& path) const;
   bool IsVolumeRoot(const std::string& path) const;
   bool VolumeReady(const std::string& mountPoint) const;
   bool AskRetry(const QString& text);

@@ -256,6 +256,11 @@ TEST_F(ComputerFolderTest, ShortcutsAreAdmittedByTheirTargets) {
   EXPECT_EQ(song->column2, "File");
   EXPECT_EQ(Find(all, "to-folder")->iconSlot, kListSlotShortcut);
   EXPECT_EQ(Find(all, "to-folder")->isSmfFormat1, 0);
+  // What each leads to is known from the listing, so drawing its icon asks nothing again.
+  EXPECT_TRUE(Find(all, "to-folder")->shortcutToFolder);
+  EXPECT_TRUE(Find(all, "to-root")->shortcutToFolder);
+  EXPECT_FALSE(song->shortcutToFolder);
+  EXPECT_FALSE(Find(all, "to-notes.mid")->shortcutToFolder);
 }
 
 TEST_F(ComputerFolderTest, LinksThatLeadNowhereAreListedAsPlainEntries) {

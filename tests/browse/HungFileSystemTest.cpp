@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <string>
@@ -58,8 +59,8 @@ class HungFileSystemTest : public ::testing::Test {
     places.readFolder = [share = share](const std::string& path, bool) {
       if (path.rfind("/net", 0) == 0) share->Hang();
       FolderRead read;
-      read.folders.push_back({"SONGS", false, false, 0, "", ""});
-      read.files.push_back({"A.MID", false, true, 0, "1KB", ""});
+      read.folders.push_back({"SONGS", false, false, 0, "", "", false});
+      read.files.push_back({"A.MID", false, true, 0, "1KB", "", false});
       return read;
     };
     return places;
@@ -84,6 +85,22 @@ TEST_F(HungFileSystemTest, MyComputerShowsAVolumeThatDoesNotAnswerAsNotReady) {
 
   EXPECT_EQ(VolumeSpacesWithin({"/net", "/"}, Places())[0], std::nullopt);
   EXPECT_TRUE(VolumeSpacesWithin({"/net", "/"}, Places())[1].has_value());
+}
+
+TEST_F(HungFileSystemTest, ASilentVolumeIsNotAskedAgain) {
+  // A folder on it has just not answered: it is not ready at once, and the others answer.
+  ComputerPlaces places = Places();
+  auto asked = std::make_shared<std::atomic<int>>(0);
+  places.volumeSpace = [asked](const std::string&) -> std::optional<VolumeSpace> {
+    ++*asked;
+    return VolumeSpace{1024, 1024};
+  };
+  places.silentVolumes = {"/net"};
+  const std::vector<std::optional<VolumeSpace>> spaces = VolumeSpacesWithin({"/", "/net", "/home"}, places);
+  EXPECT_TRUE(spaces[0].has_value());
+  EXPECT_EQ(spaces[1], std::nullopt);
+  EXPECT_TRUE(spaces[2].has_value());
+  EXPECT_EQ(asked->load(), 2);
 }
 
 TEST_F(HungFileSystemTest, AFolderThatDoesNotAnswerListsNothing) {

@@ -26,11 +26,7 @@ class FakeDeadlineClock final : public DeadlineClock {
   static void DeadlinePassesForThisCall() {
     const std::shared_ptr<CallSignal> signal = RunningDeadlineCall();
     if (signal == nullptr) return;
-    {
-      const std::lock_guard lock(signal->mutex);
-      signal->overdue = true;
-    }
-    signal->answer.notify_all();
+    signal->Raise(&CallSignal::overdue);
   }
 };
 

@@ -4,8 +4,15 @@
 // deadlines pass on a fake clock, so nothing waits for real time.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/FakeDeadlineClock.h"
 #include "tests/support/RunFixture.h"
@@ -84,6 +91,40 @@ TEST_F(HungComputerTest, ANameThatCannotBeLookedUpCountsAsTakenAndNothingMoves) 
   EXPECT_EQ(card.Count("FileSize"), 0u);
 }
 
+// Several paths asked together: one that hangs keeps no other from answering, all wait for one
+// deadline, and thousands of names need only a few threads.
+TEST_F(HungComputerTest, PathsAskedTogetherAnswerEachOnItsOwn) {
+  ComputerLookUps computer;
+  computer.clock = &deadlines;
+  computer.kind = [share = share](const std::string& path) {
+    if (path.starts_with("/net/")) share->Hang();
+    return path.ends_with("/") ? ComputerKind::kFolder : ComputerKind::kFile;
+  };
+  EXPECT_EQ(computer.Kinds({"/home/A.MID", "/net/B.MID", "/home/songs/", "/net/C.MID"}),
+            (std::vector<std::optional<ComputerKind>>{ComputerKind::kFile, std::nullopt, ComputerKind::kFolder,
+                                                      std::nullopt}));
+  EXPECT_TRUE(computer.Kinds({}).empty());
+
+  struct Threads {
+    std::mutex mutex;
+    std::set<std::thread::id> seen;
+  };
+  auto threads = std::make_shared<Threads>();
+  computer.entry = [threads](const std::string& path) {
+    const std::lock_guard lock(threads->mutex);
+    threads->seen.insert(std::this_thread::get_id());
+    return path.ends_with("1") ? ComputerEntry::kFile : ComputerEntry::kNone;
+  };
+  std::vector<std::string> many;
+  for (int i = 0; i < 3000; ++i) many.push_back("/home/" + std::to_string(i));
+  const std::vector<std::optional<ComputerEntry>> entries = computer.Entries(many);
+  ASSERT_EQ(entries.size(), many.size());
+  for (std::size_t i = 0; i < many.size(); ++i) {
+    ASSERT_EQ(entries[i], many[i].ends_with("1") ? ComputerEntry::kFile : ComputerEntry::kNone) << many[i];
+  }
+  EXPECT_LE(threads->seen.size(), 64u);
+}
+
 TEST_F(HungComputerTest, RoomThatCannotBeToldDoesNotStopTheBatch) {
   TransferContext context = HungContext();
   // The look-up before the batch hangs; the worker's own, later, answers.
@@ -117,6 +158,39 @@ TEST_F(HungComputerTest, AFileWhoseSizeDoesNotComeIsStillSentByTheWorker) {
   EXPECT_EQ(report.filesMoved, 2u);
   ASSERT_NE(card.Find("0:\\B.MID"), nullptr);
   EXPECT_EQ(card.Find("0:\\B.MID")->bytes, a);
+}
+
+TEST_F(HungComputerTest, TheSizesOfTheFilesToSendAreAskedTogether) {
+  // Each size answers only once the other has been asked: asked one after another, the first
+  // would wait in vain (and give up after a while, so the test fails instead of hanging).
+  WriteComputerFile(Computer("A.MID"), a);
+  WriteComputerFile(Computer("B.MID"), a);
+  ListCard();
+  TransferContext context = HungContext();
+  struct Meeting {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int asked = 0;
+    bool missed = false;
+  };
+  auto meeting = std::make_shared<Meeting>();
+  context.computer.fileSize = [meeting](const std::string&) -> std::optional<std::uint64_t> {
+    std::unique_lock lock(meeting->mutex);
+    ++meeting->asked;
+    meeting->changed.notify_all();
+    if (!meeting->changed.wait_for(lock, std::chrono::seconds(20), [&] { return meeting->asked == 2; })) {
+      meeting->missed = true;
+    }
+    return 1000;
+  };
+
+  const TransferReport report = TransmitRun(
+      context, TransmitBatch{folder.Path().string(), {Computer("A.MID").string(), Computer("B.MID").string()}, "0:",
+                             &model});
+
+  EXPECT_EQ(report.outcome, TransferOutcome::kCompleted);
+  const std::lock_guard lock(meeting->mutex);
+  EXPECT_FALSE(meeting->missed);
 }
 
 }  // namespace

@@ -195,14 +195,15 @@ class FileIconListTest : public QObject {
       return target;
     };
     const QImage folder = drawn([&](QPainter& painter) {
-      list.DrawShortcutIcon(painter, QDir::tempPath(), QPoint(0, 0), kDrawNormal);
+      // What the listing found: the path itself is not looked at again.
+      list.DrawShortcutIcon(painter, QStringLiteral("/nowhere/SONGS"), true, QPoint(0, 0), kDrawNormal);
     });
     QCOMPARE(folder, drawn([&](QPainter& painter) {
       list.DrawSlot(painter, kSlotFolder, QPoint(0, 0), kDrawNormal);
       list.DrawSlot(painter, kSlotShortcut, QPoint(0, 0), kDrawNormal);
     }));
     const QImage song = drawn([&](QPainter& painter) {
-      list.DrawShortcutIcon(painter, QStringLiteral("/nowhere/SONG.MID"), QPoint(0, 0), kDrawNormal);
+      list.DrawShortcutIcon(painter, QStringLiteral("/nowhere/SONG.MID"), false, QPoint(0, 0), kDrawNormal);
     });
     QCOMPARE(song, drawn([&](QPainter& painter) {
       list.DrawSlot(painter, list.Slot(QStringLiteral("a.mid")), QPoint(0, 0), kDrawNormal);

@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSettings>
 #include <QShortcut>
+#include <QUrl>
 #include <QVBoxLayout>
 
 
@@ -31,6 +33,7 @@
 #include "widgets/NameEdit.h"
 #include "widgets/TextBox.h"
 #include "widgets/Texts.h"
+#include "widgets/WindowDeadlineClock.h"
 
 namespace vantrel::gui {
 
@@ -150,6 +153,23 @@ class CTransmitDlg::DirectionBand final : public QWidget {
 
 // --- the computer pane ---
 
+namespace {
+
+// The toolkit's panel, as it is made, goes to the place where a file panel of the user's was
+// last (kept in the toolkit's own settings, shared by the user's programs) and looks at it on
+// the window thread. A place that does not answer now is replaced there by the home folder
+// before the panel is made.
+void ForgetPanelPlaceThatDoesNotAnswer(const ComputerLookUps& computer) {
+  QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+  const QString key = QStringLiteral("FileDialog/lastVisited");
+  const QUrl last = settings.value(key).toUrl();
+  if (!last.isLocalFile() || last.toLocalFile().isEmpty()) return;
+  if (computer.IsFolder(last.toLocalFile().toStdString())) return;  // it answered
+  settings.setValue(key, QUrl::fromLocalFile(QDir::homePath()));
+}
+
+}  // namespace
+
 // The toolkit's file dialog as a widget. Its own acceptance would close it; here Enter and a
 // double click on a file come to the transfer dialog instead, and its Cancel is the dialog's.
 class CTransmitDlg::ComputerPaneDialog final : public QFileDialog {
@@ -173,8 +193,8 @@ class CTransmitDlg::ComputerPaneDialog final : public QFileDialog {
     // A folder typed into the name field is entered, as the panel always does.
     const QStringList files = selectedFiles();
     const QString typed = NameEdit() != nullptr ? NameEdit()->text().trimmed() : QString();
-    if (files.size() == 1 && !typed.contains(QLatin1Char('"')) && QFileInfo(files.front()).isDir() &&
-        !typed.isEmpty()) {
+    if (files.size() == 1 && !typed.contains(QLatin1Char('"')) && !typed.isEmpty() &&
+        owner_.context_.computer.IsFolder(files.front().toStdString()).value_or(false)) {
       setDirectory(files.front());
       NameEdit()->clear();
       return;
@@ -217,6 +237,8 @@ CTransmitDlg::CTransmitDlg(int mode, TransferContext& context, const std::vector
       context_(context),
       fileTypes_(fileTypes),
       operations_(model_, context.engine, context.ui.busy) {
+  // The batches this window starts look the computer up while it waits, still painting.
+  context_.computer.clock = &WindowClockOr(context_.computer.clock);
   setFont(DialogFont());
   setWindowTitle(LoadQString(mode_ == kTransmitModeReceive ? kStringReceiveTitle : kStringTransmitTitle));
   setAccessibleName(windowTitle());
@@ -251,7 +273,13 @@ CTransmitDlg::CTransmitDlg(int mode, TransferContext& context, const std::vector
   resize(640, mode_ == kTransmitModeReceive ? 700 : 660);
 }
 
-CTransmitDlg::~CTransmitDlg() { lastCardFolder = model_.GetNodePath(cardPane_->CurrentFolder()); }
+CTransmitDlg::~CTransmitDlg() {
+  lastCardFolder = model_.GetNodePath(cardPane_->CurrentFolder());
+  // The toolkit's panels go, as they are made, to the place the last one left and look at it on
+  // the window thread; should this folder's share stop answering, the next panel would hang
+  // there. The root answers always; the opener sets the panel's folder after its checks.
+  computer_->setDirectory(QDir::rootPath());
+}
 
 int CTransmitDlg::RememberedFileType() { return g_rememberedFileType; }
 void CTransmitDlg::ForgetFileType() { g_rememberedFileType = 0; }
@@ -263,7 +291,19 @@ QString CTransmitDlg::FilterPattern(int index) const {
 }
 
 void CTransmitDlg::BuildComputerPane(const std::vector<std::string>& fileTypes) {
+  ForgetPanelPlaceThatDoesNotAnswer(context_.computer);
   computer_ = new ComputerPaneDialog(*this);
+  // The places of the panel's look-in list are looked at when the list opens; those that do
+  // not answer now are left out.
+  const QStringList history = computer_->history();
+  std::vector<std::string> places;
+  for (const QString& place : history) places.push_back(place.toStdString());
+  const std::vector<std::optional<ComputerKind>> kinds = context_.computer.Kinds(places);
+  QStringList answering;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (kinds[i]) answering << history[static_cast<qsizetype>(i)];
+  }
+  if (answering.size() != history.size()) computer_->setHistory(answering);
   computer_->setFileMode(mode_ == kTransmitModeTransmit ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   computer_->setAccessibleName(QStringLiteral("computer"));
   // Receive: the computer folder is where the files go; Transmit: where they are.
@@ -400,8 +440,10 @@ QComboBox* CTransmitDlg::FileTypeCombo() const {
 }
 
 void CTransmitDlg::SetComputerFolder(const std::string& folder) {
-  const QString path = ToQString(folder);
-  computer_->setDirectory(!path.isEmpty() && QFileInfo(path).isDir() ? path : QDir::homePath());
+  // Looked up first where a share that has stopped answering cannot hold the window: the
+  // panel's own model would look at the folder on this thread.
+  const bool usable = !folder.empty() && context_.computer.IsFolder(folder).value_or(false);
+  computer_->setDirectory(usable ? ToQString(folder) : QDir::homePath());
 }
 
 std::string CTransmitDlg::ComputerFolder() const {
@@ -511,7 +553,8 @@ void CTransmitDlg::TransmitGathering() {
   const std::string folder = ComputerFolder();
   if (folder.empty()) return;
   const QString text = computer_->NameEdit() != nullptr ? computer_->NameEdit()->text() : QString();
-  const std::vector<std::string> paths = GatherTransmitPaths(folder, text.toStdString(), context_.ui.messages);
+  const std::vector<std::string> paths =
+      GatherTransmitPaths(folder, text.toStdString(), context_.ui.messages, context_.computer);
   if (paths.empty()) return;
   TransmitFiles(paths);
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "app/Menus.h"
@@ -19,8 +20,11 @@
 #include "app/gui/VantrelApp.h"
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
+#include "tests/support/FakeDeadlineClock.h"
+#include "tests/support/HungShare.h"
 #include "tests/support/StandInProcess.h"
 #include "tests/support/TemporaryFolder.h"
+#include "widgets/WindowDeadlineClock.h"
 
 namespace vantrel::gui {
 namespace {
@@ -144,6 +148,43 @@ class BackupCardIntegrationTest : public QObject {
     QVERIFY(!program.ui.ProgressOpen());
     QCOMPARE(app.Settings().currentFolder, destination.string());
     app.ExitInstance();
+  }
+
+  // A working folder on a share that has stopped answering is not where the folder question
+  // starts: the panel would look at it on the window thread. The look-up waits with the window
+  // thread going on with its events; its deadline passes on a fake clock.
+  void aWorkingFolderThatDoesNotAnswerIsNotWhereTheQuestionStarts() {
+    testing::TemporaryFolder folder;
+    const fs::path card = folder / "card";
+    MakeCard(card);
+    Program program(folder / "config", card, folder / "backup", kLanguageEnglish);
+    QVERIFY2(program.started, "the stand-in instrument did not start");
+    auto share = std::make_shared<testing::HungShare>();
+    testing::FakeDeadlineClock time;
+    CWindowDeadlineClock clock(time);
+    program.env.places.clock = &clock;
+    program.env.places.isFolder = [share](const std::string& path) {
+      if (testing::HungShare::OnShare(path)) share->Hang();
+      return true;
+    };
+    // Cancel: nothing else happens.
+    program.env.chooseFolder = [&program](QWidget*, const QString& title, const QString& start) {
+      program.asked << title << start;
+      return QString();
+    };
+    CVantrelApp app(program.env);
+    QCOMPARE(app.InitInstance(), CVantrelApp::StartResult::kRunning);
+    app.Settings().currentFolder = "/net/share/backups";
+    {
+      testing::WindowHeartbeat heartbeat(share);
+      app.MainFrame()->Action(kCommandBackUpCard)->trigger();
+    }
+
+    QCOMPARE(program.asked, (QStringList{QStringLiteral("Back Up Card"), QString()}));
+    QCOMPARE(share->hung.load(), 1);
+    QCOMPARE(share->unheard.load(), 0);
+    app.ExitInstance();
+    share->Release();
   }
 
   // Cancel in the progress window: the walk stops, the summary says so, and every file that is

@@ -363,10 +363,14 @@ class StartupTest : public QObject {
 
     std::string openedOn;
     bool pressed = false;
-    QTimer::singleShot(0, [&] {
+    // Looked for until it shows: the dialog handles events while it looks at its first folder.
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
       for (QWidget* window : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<CSmfConvertDlg*>(window);
         if (dialog == nullptr || !dialog->isVisible()) continue;
+        poll.stop();
         openedOn = dialog->FolderPath();
         pressed = app.MainFrame()->View()->Button(kCommandSmfConvert)->State().CurrentLook() ==
                   SkinButtonState::Look::kPressed;
@@ -374,6 +378,7 @@ class StartupTest : public QObject {
         dialog->reject();
       }
     });
+    poll.start();
     app.MainFrame()->Action(kCommandSmfConvert)->trigger();
 
     QCOMPARE(openedOn, start);

@@ -1,38 +1,43 @@
 // The SMF Convert dialog with its working folder on a network share that has stopped answering:
 // it opens all the same, on My Computer with the share shown as not ready, and asks Retry or
-// Cancel when the share is opened, as for a drive without a medium. The share's calls block
-// until the test ends; their deadlines pass on a fake clock, so nothing waits for real time.
+// Cancel when the share is opened, as for a drive without a medium. While a call into the share
+// hangs, the window thread goes on with its events. The share's calls block until the test
+// ends; their deadlines pass on a fake clock, so nothing waits for real time.
 
 #include <QApplication>
+#include <QDir>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <future>
+#include <thread>
+#include <vector>
 #include <memory>
 #include <string>
 
 #include "shell/Language.h"
+#include "shell/MessageNumbers.h"
 #include "shell/ScriptedUserInterface.h"
+#include "smf/ConversionRun.h"
 #include "smf/gui/SmfConvertDialog.h"
 #include "tests/support/FakeDeadlineClock.h"
+#include "tests/support/HungShare.h"
 #include "widgets/DialogFont.h"
 #include "widgets/FileIconList.h"
+#include "widgets/WindowDeadlineClock.h"
 
 namespace vantrel::gui {
 
 namespace {
 
-struct HungShare {
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
+using testing::HungShare;
 
-  void Hang() const {
-    testing::FakeDeadlineClock::DeadlinePassesForThisCall();
-    released.wait();
-  }
-};
-
-bool OnShare(const std::string& path) { return path == "/net" || path.rfind("/net/", 0) == 0; }
+bool OnShare(const std::string& path) { return HungShare::OnShare(path); }
 
 }  // namespace
 
@@ -44,7 +49,10 @@ class SmfConvertHungShareTest : public QObject {
   std::unique_ptr<QTemporaryDir> desktop_;
   std::unique_ptr<ScriptedUserInterface> scripted_;
   std::shared_ptr<HungShare> share_;
-  testing::FakeDeadlineClock clock_;
+  testing::FakeDeadlineClock time_;
+  // The program's clock for the window thread, on fake time.
+  CWindowDeadlineClock clock_{time_};
+  std::unique_ptr<testing::WindowHeartbeat> heartbeat_;
   QStringList asked_;
 
   SmfConvertEnvironment Environment() {
@@ -59,7 +67,8 @@ class SmfConvertHungShareTest : public QObject {
     env.places.clock = &clock_;
     env.places.mountTable = [] {
       return std::string("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                         "2 1 0:40 / /net rw - cifs //host/share rw\n");
+                         "2 1 0:40 / /net rw - cifs //host/share rw\n"
+                         "3 1 8:2 / /srv rw - ext4 /dev/sda2 rw\n");
     };
     env.places.isRemovableDevice = [](unsigned, unsigned) { return false; };
     env.places.volumeSpace = [share = share_](const std::string& mountPoint) -> std::optional<VolumeSpace> {
@@ -89,42 +98,98 @@ class SmfConvertHungShareTest : public QObject {
     QVERIFY(desktop_->isValid());
     scripted_ = std::make_unique<ScriptedUserInterface>();
     share_ = std::make_shared<HungShare>();
+    heartbeat_ = std::make_unique<testing::WindowHeartbeat>(share_);
     asked_.clear();
   }
-  void cleanup() { share_->release.set_value(); }
+  void cleanup() {
+    // Every call into the share hung while the window thread went on with its events.
+    QCOMPARE(share_->unheard.load(), 0);
+    heartbeat_.reset();
+    share_->Release();
+  }
 
   void aWorkingFolderOnAHungShareOpensMyComputerWithTheShareNotReady() {
     CSmfConvertDlg dialog("/net/share/songs", Environment());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.Level(), FolderLevel::MyComputer);
-    // The first place climbs up without asking.
+    // The first place climbs up without asking, and the share, whose folder did not answer, is
+    // not asked its size again: one wait, not two.
     QVERIFY(asked_.isEmpty());
-    QCOMPARE(dialog.Items().size(), std::size_t{2});
+    QCOMPARE(share_->hung.load(), 1);
+    QCOMPARE(dialog.Items().size(), std::size_t{3});
     const CFolderItem& root = dialog.Items()[0];
-    const CFolderItem& net = dialog.Items()[1];
+    const CFolderItem net = dialog.Items()[1];
     QCOMPARE(QString::fromStdString(root.name), QStringLiteral("/"));
     QCOMPARE(QString::fromStdString(root.column2), QStringLiteral("2048MB"));
     QCOMPARE(QString::fromStdString(net.name), QStringLiteral("/net"));
     QVERIFY(net.column2.empty());
     QVERIFY(net.column3.empty());
 
+    // My Computer chosen anew asks every volume again, all at once: the share is still not
+    // ready, the others are shown with their sizes.
+    dialog.NavigateTo(FolderLevel::MyComputer, {});
+    QCOMPARE(share_->hung.load(), 2);
+    QCOMPARE(dialog.Items().size(), std::size_t{3});
+    QVERIFY(dialog.Items()[1].column2.empty());
+    QCOMPARE(QString::fromStdString(dialog.Items()[0].column3), QStringLiteral("1024MB"));
+    QCOMPARE(QString::fromStdString(dialog.Items()[2].name), QStringLiteral("/srv"));
+    QCOMPARE(QString::fromStdString(dialog.Items()[2].column2), QStringLiteral("2048MB"));
+
     // Opening the share asks, as for a drive that is not ready; Cancel stays on My Computer.
     dialog.OpenEntry(net);
     QCOMPARE(asked_, QStringList{"/net is not accessible.\nThe device is not ready."});
     QCOMPARE(dialog.Level(), FolderLevel::MyComputer);
 
-    // A folder on the share, asked for later: the same question; Cancel climbs up to the volume,
-    // which is no more ready, and so on to My Computer.
+    // A folder on the share, asked for later: the same question once; Cancel goes to My
+    // Computer at once, as the share's other folders would not answer either.
     asked_.clear();
-    dialog.NavigateTo(FolderLevel::Folder, "/net/share");
-    QVERIFY(!asked_.isEmpty());
-    QCOMPARE(asked_.front(), QStringLiteral("/net/share is not accessible.\nThe device is not ready."));
+    const int hungBefore = share_->hung;
+    dialog.NavigateTo(FolderLevel::Folder, "/net/share/songs/old");
+    QCOMPARE(asked_, QStringList{"/net/share/songs/old is not accessible.\nThe device is not ready."});
     QCOMPARE(dialog.Level(), FolderLevel::MyComputer);
+    // The folder alone: not one wait for each folder above it, nor for the share's size.
+    QCOMPARE(share_->hung - hungBefore, 1);
 
     // The rest of the computer is still there.
     dialog.NavigateTo(FolderLevel::Folder, desktop_->path().toStdString());
     QCOMPARE(dialog.Level(), FolderLevel::Folder);
+    QVERIFY(share_->hung > 0);
+  }
+
+  void aFileWhoseReadingHangsKeepsTheWindowGoing() {
+    // The file to convert is a pipe: opening it to read waits until someone opens it to write,
+    // as a file on a share that has stopped answering. A timer of the window thread can open it
+    // to write only while the read waits for it; then the read goes on and finds no regular file.
+    const QByteArray pipe = QDir(desktop_->path()).filePath(QStringLiteral("song.mid")).toLocal8Bit();
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    int writer = -1;
+    QTimer timer;
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, this, [&] {
+      writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) timer.stop();
+    });
+    timer.start();
+    // Should the read hold the window thread, the timer never runs: the test then frees it after
+    // a while and fails.
+    std::promise<void> done;
+    std::thread watchdog([&pipe, finished = done.get_future()] {
+      if (finished.wait_for(HungShare::kGiveUp) == std::future_status::ready) return;
+      const int late = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+      if (late >= 0) ::close(late);
+    });
+
+    std::string folder;
+    const SmfError result = RunConversion(pipe.toStdString(), *scripted_, scripted_->Interface().progress, folder,
+                                          kConversionTick, &clock_);
+    done.set_value();
+    watchdog.join();
+    timer.stop();
+    QVERIFY2(writer >= 0, "the window thread handled no event while the file was read");
+    ::close(writer);
+    QCOMPARE(result, kSmfCannotOpen);
+    QCOMPARE(scripted_->MessageNumbers(), std::vector<int>{kMessageCannotOpen});
   }
 };
 
