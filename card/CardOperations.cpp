@@ -4,6 +4,7 @@
 
 #include "shell/Language.h"
 #include "shell/MessageNumbers.h"
+#include "shell/StringNumbers.h"
 
 namespace vantrel {
 
@@ -15,7 +16,38 @@ bool IsFolderKind(std::uint32_t kind) { return kind < kCardFile; }
 
 }  // namespace
 
+bool CardOperations::Step(const std::function<void()>& body) {
+  if (stepWindow_ == nullptr) {
+    body();
+    return true;
+  }
+  if (stepRunning_) return false;
+  stepRunning_ = true;
+  try {
+    RunCardStep(engine_, *stepWindow_, LoadString(kStringWaitingForCard), body, timing_);
+  } catch (...) {
+    stepRunning_ = false;
+    throw;
+  }
+  stepRunning_ = false;
+  return true;
+}
+
 ListingResult CardOperations::ListFolder(NameTreeNode* folder, std::uint32_t* received) {
+  // A folder already listed needs no step.
+  const std::uint32_t kind = tree_.GetNodeKind(folder == nullptr ? tree_.CardRoot() : folder);
+  if (kind != kCardRootUnlisted && kind != kFolderUnlisted) {
+    if (received != nullptr) *received = 0;
+    return {};
+  }
+  ListingResult listing;
+  listing.result = TxCancelled;
+  if (received != nullptr) *received = 0;
+  Step([&] { listing = ListOnCard(folder, received); });
+  return listing;
+}
+
+ListingResult CardOperations::ListOnCard(NameTreeNode* folder, std::uint32_t* received) {
   if (folder == nullptr) folder = tree_.CardRoot();
   const std::uint32_t kind = tree_.GetNodeKind(folder);
   if (kind != kCardRootUnlisted && kind != kFolderUnlisted) return {};
@@ -61,16 +93,26 @@ ListingResult CardOperations::ListFolder(NameTreeNode* folder, std::uint32_t* re
 
 NameTreeNode* CardOperations::OpenPath(std::string_view path, ListingResult* listed) {
   BusyCursorScope busy(busy_);
-  NameTreeNode* root = tree_.CardRoot();
-  tree_.SetValue(root, kCardRootUnlisted);
-  const ListingResult rootListing = ListFolder(root);
+  NameTreeNode* opened = nullptr;
+  ListingResult rootListing;
+  rootListing.result = TxCancelled;
+  Step([&] {
+    NameTreeNode* root = tree_.CardRoot();
+    tree_.SetValue(root, kCardRootUnlisted);
+    rootListing = ListOnCard(root, nullptr);
+    if (rootListing.NotAnswered()) {
+      // What the model held stays, as listed as it was.
+      if (tree_.FirstChild(root) != nullptr) tree_.SetValue(root, kCardRootListed);
+      return;
+    }
+    opened = OpenListedPath(path);
+  });
   if (listed != nullptr) *listed = rootListing;
-  if (rootListing.NotAnswered()) {
-    // What the model held stays, as listed as it was.
-    if (tree_.FirstChild(root) != nullptr) tree_.SetValue(root, kCardRootListed);
-    return nullptr;
-  }
+  return opened;
+}
 
+NameTreeNode* CardOperations::OpenListedPath(std::string_view path) {
+  NameTreeNode* root = tree_.CardRoot();
   if (path.empty()) return nullptr;
   NameTreeNode* candidates = root;
   const std::vector<std::string_view> components = protocol::SplitCardPath(path);
@@ -83,7 +125,7 @@ NameTreeNode* CardOperations::OpenPath(std::string_view path, ListingResult* lis
       }
     }
     if (match == nullptr) return nullptr;
-    ListFolder(match);
+    ListOnCard(match, nullptr);
     candidates = tree_.FirstChild(match);
   }
   return FindNodeByPath(path);
@@ -109,42 +151,54 @@ bool CardOperations::RenameEntry(NameTreeNode* node, std::string_view newName) {
   const std::string newPath =
       oldPath.substr(0, oldPath.size() - protocol::SplitCardPath(oldPath).back().size()) +
       std::string(newName);
-  last_ = engine_.RenameCardEntry(oldPath, newPath);
-  if (last_ == TxTimeout) engine_.DropLateAnswer();
-  if (last_ != TxOk) return false;
-  tree_.Rename(node, newName);
-  return true;
+  last_ = TxCancelled;
+  Step([&] {
+    last_ = engine_.RenameCardEntry(oldPath, newPath);
+    if (last_ == TxTimeout) engine_.DropLateAnswer();
+    if (last_ == TxOk) tree_.Rename(node, newName);
+  });
+  return last_ == TxOk;
 }
 
 NameTreeNode* CardOperations::CreateFolder(NameTreeNode* parent, std::string_view name) {
   BusyCursorScope busy(busy_);
   const std::string path = tree_.GetNodePath(parent) + kSeparator + std::string(name);
-  last_ = engine_.CreateCardFolder(path);
-  // A card that answers late must not answer the listing that follows with it.
-  if (last_ == TxTimeout) engine_.DropLateAnswer();
-  if (last_ != TxOk) return nullptr;
-  return tree_.AddCardEntry(name, parent, kCardAttributeFolder, 0);
+  NameTreeNode* created = nullptr;
+  last_ = TxCancelled;
+  Step([&] {
+    last_ = engine_.CreateCardFolder(path);
+    // A card that answers late must not answer the listing that follows with it.
+    if (last_ == TxTimeout) engine_.DropLateAnswer();
+    if (last_ == TxOk) created = tree_.AddCardEntry(name, parent, kCardAttributeFolder, 0);
+  });
+  return created;
 }
 
 bool CardOperations::DeleteEntry(NameTreeNode* node) {
   // The card root is never deleted: "0:" is the whole card.
   if (node == nullptr || node == tree_.CardRoot()) return false;
   const std::string path = tree_.GetNodePath(node);
-  TxResult result = tree_.GetNodeKind(node) == kCardFile ? engine_.DeleteFileOnCard(path)
-                                                         : engine_.DeleteCardFolder(path);
-  last_ = result;
-  if (result == TxTimeout) engine_.DropLateAnswer();
-  if (result != TxOk) return false;
-  tree_.Remove(node);
-  return true;
+  const bool isFile = tree_.GetNodeKind(node) == kCardFile;
+  last_ = TxCancelled;
+  Step([&] {
+    last_ = isFile ? engine_.DeleteFileOnCard(path) : engine_.DeleteCardFolder(path);
+    if (last_ == TxTimeout) engine_.DropLateAnswer();
+    if (last_ == TxOk) tree_.Remove(node);
+  });
+  return last_ == TxOk;
 }
 
 int ListingMessage(const ListingResult& listing) {
   if (listing.Complete()) return 0;
+  // The user ended it: it is a listing cut short, not a card that did not answer.
+  if (listing.Cancelled()) return kMessageListingIncomplete;
   return listing.NotAnswered() ? kMessageNoInstrument : kMessageListingIncomplete;
 }
 
-int FailureMessage(TxResult result, int refused) { return CardDidNotAnswer(result) ? kMessageNoInstrument : refused; }
+int FailureMessage(TxResult result, int refused) {
+  if (result == TxCancelled) return 0;  // the user ended it and knows
+  return CardDidNotAnswer(result) ? kMessageNoInstrument : refused;
+}
 
 std::size_t LongestListedFolderPath() {
   return kLongestRequest - protocol::BuildListFirstRequest(0, "").size();

@@ -34,10 +34,12 @@ bool OpenConnection(TransactionEngine& engine, UserInterface& ui) {
   port.StartInput();
   if (settle) clock.Sleep(kPortSettleTime);
 
+  engine.ForgetStepCancel();
   WaitWindow* wait = ui.wait.Create() ? &ui.wait : nullptr;
   if (wait != nullptr) wait->SetText(MessageText(kMessageConfirmingConnections));
   int found = -1;
-  for (int device = 0; device < protocol::kDeviceCount && found < 0 && !engine.Interrupted(); ++device) {
+  for (int device = 0; device < protocol::kDeviceCount && found < 0 && !engine.Interrupted() && !engine.StepCancelled();
+       ++device) {
     if (engine.ProbeDevice(device, wait)) found = device;
   }
   int error = 0;
@@ -48,10 +50,13 @@ bool OpenConnection(TransactionEngine& engine, UserInterface& ui) {
     if (!engine.EnterRemoteMode(found, wait)) error = kMessageNoRemoteMode;
   }
   if (wait != nullptr) wait->Destroy();
+  // Stopped by the user (Ctrl-C, or the wait window's Cancel), the instrument was not looked for
+  // to the end: there is nothing to say.
+  const bool stopped = engine.Interrupted() || engine.StepCancelled();
+  engine.ForgetStepCancel();
   if (error == 0) return true;
 
-  // Stopped by the user, the instrument was not looked for to the end: there is nothing to say.
-  if (!engine.Interrupted()) ui.messages.ShowMessage(error);
+  if (!stopped) ui.messages.ShowMessage(error);
   port.StopInput();
   LeaveRemoteMode(engine);
   port.CloseInput();

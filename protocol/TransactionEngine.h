@@ -33,6 +33,7 @@ enum TxResult : int {
   TxSendFailed = 2,
   TxTimeout = 3,
   TxResend = 4,  // end of transmit: the instrument asks for the whole file again
+  TxCancelled = 5,  // the user cancelled the card step in progress (CancelStep)
 };
 
 enum TransactionType : int {
@@ -136,6 +137,15 @@ class TransactionEngine {
   // Relaxed: the flag carries only itself; Interrupt's wake of the reply queue is the release
   // a sleeping transaction acquires before it looks.
   bool Interrupted() const { return interrupted_.load(std::memory_order_relaxed); }
+
+  // Any thread: the user cancelled the card step in progress (a probe, a listing, a rename...).
+  // The wait in progress ends at once and the request ends as TxCancelled, as does every
+  // request after it, until the step is over: unlike Interrupt it is not for good.
+  void CancelStep();
+  // Before a step starts and once it has ended, on the thread that runs the steps: a cancel
+  // belongs to one step only.
+  void ForgetStepCancel() { stepCancelled_.store(false, std::memory_order_relaxed); }
+  bool StepCancelled() const { return stepCancelled_.load(std::memory_order_relaxed); }
 
   // Any thread: the port library said the MIDI device is gone (unplugged): its input port sent
   // its notice, or a send was refused with kPortResultNoDevice. From then on every wait ends at
@@ -241,6 +251,7 @@ class TransactionEngine {
   int deviceNumber_ = 0;
   TransferProgress progress_;
   std::atomic<bool> interrupted_{false};
+  std::atomic<bool> stepCancelled_{false};
   std::atomic<bool> deviceGone_{false};
   std::uint32_t intervalTime_ = kDefaultIntervalTime;
   std::uint32_t intervalByteCount_ = kDefaultIntervalByteCount;

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include "shell/StringNumbers.h"
 #include "widgets/DialogFont.h"
@@ -31,6 +32,13 @@ CWaitDlg::CWaitDlg(QWidget* owner)
   text_->setGeometry(units.Rect(13, 7, 158, 8));
   text_->setFont(DialogFont());
 
+  cancel_ = new QPushButton(this);
+  cancel_->setObjectName(QString::number(kBoxCancel));
+  cancel_->setGeometry(units.Rect(68, 24, 50, 14));
+  cancel_->setFont(DialogFont());
+  cancel_->setAutoDefault(false);
+  connect(cancel_, &QPushButton::clicked, this, [this] { cancelRequested_ = true; });
+
   progress_ = new QProgressBar(this);
   progress_->setObjectName(QStringLiteral("1003"));
   progress_->setAccessibleName(QStringLiteral("progress"));
@@ -48,7 +56,13 @@ bool CWaitDlg::Create() {
   QWidget* owner = FindOwnerWindow(givenOwner_);
   owner_.Disable(owner);
   setWindowTitle(LoadQString(kStringProgramName));
+  cancel_->setText(LoadQString(kStringCancel));
+  cancel_->setAccessibleName(cancel_->text());
+  cancelRequested_ = false;
   progress_->setValue(0);
+  // Input goes to this window alone while it is shown: the work it waits for must not be
+  // started again from another.
+  setWindowModality(Qt::ApplicationModal);
   // Over its owner without being its child (see OwnerWindow.h).
   StackOver(*this, owner);
   show();
@@ -63,14 +77,28 @@ void CWaitDlg::SetText(std::string_view text) {
 
 void CWaitDlg::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+void CWaitDlg::ProcessNonInputEvents() {
+  // Shown, the window takes the input and every other window is blocked; before, the input
+  // waits until the step is over.
+  QCoreApplication::processEvents(isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+}
+
+bool CWaitDlg::CancelRequested() {
+  const bool requested = cancelRequested_;
+  cancelRequested_ = false;
+  return requested;
+}
+
 void CWaitDlg::Destroy() {
   owner_.Release();
   hide();
 }
 
-// The window stays until the probe ends: Esc and closing do nothing.
+// The window stays until the work it waits for ends: Esc asks it to stop, as Cancel does, and
+// closing does nothing.
 void CWaitDlg::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
+    cancelRequested_ = true;
     event->accept();
     return;
   }
