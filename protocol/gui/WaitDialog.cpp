@@ -1,5 +1,6 @@
 #include "protocol/gui/WaitDialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -60,9 +61,10 @@ bool CWaitDlg::Create() {
   cancel_->setAccessibleName(cancel_->text());
   cancelRequested_ = false;
   progress_->setValue(0);
-  // Input goes to this window alone while it is shown: the work it waits for must not be
-  // started again from another.
-  setWindowModality(Qt::ApplicationModal);
+  // Over a modal window (the transfer dialog, Control) it must be modal itself, or that window
+  // would keep its Cancel from the user; then input goes to it alone. Otherwise its disabled
+  // owner takes none.
+  setWindowModality(QApplication::activeModalWidget() != nullptr ? Qt::ApplicationModal : Qt::NonModal);
   // Over its owner without being its child (see OwnerWindow.h).
   StackOver(*this, owner);
   show();

@@ -215,7 +215,7 @@ CTransmitDlg::CTransmitDlg(int mode, TransferContext& context, const std::vector
       mode_(mode == kTransmitModeReceive ? kTransmitModeReceive : kTransmitModeTransmit),
       context_(context),
       fileTypes_(fileTypes),
-      operations_(model_, context.engine, context.ui.busy) {
+      operations_(model_, context.engine, context.ui.busy, &context.ui.wait) {
   setFont(DialogFont());
   setWindowTitle(LoadQString(mode_ == kTransmitModeReceive ? kStringReceiveTitle : kStringTransmitTitle));
   setAccessibleName(windowTitle());
