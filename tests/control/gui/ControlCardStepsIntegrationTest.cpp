@@ -102,8 +102,10 @@ class ControlCardStepsIntegrationTest : public QObject {
     QTest::addColumn<int>("operation");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QList<int>>("messages");
-    // Opening lists the root, then SONGS for its "+"; the connection itself lists nothing.
-    QTest::newRow("open") << int(kOpen) << "silence:on=ListFirstRequest" << QList<int>{kMessageListingIncomplete};
+    // Opening lists the root, then SONGS for its "+"; the connection itself lists nothing. The
+    // window fills its tree with a listing of its own after the cancelled one, which the card
+    // answers here: nothing to tell.
+    QTest::newRow("open") << int(kOpen) << "silence:on=ListFirstRequest" << QList<int>{};
     QTest::newRow("refresh") << int(kRefresh) << "silence:on=ListFirstRequest,n=3"
                              << QList<int>{kMessageListingIncomplete};
     QTest::newRow("open a folder") << int(kOpenFolder) << "silence:on=ListFirstRequest,n=3"
