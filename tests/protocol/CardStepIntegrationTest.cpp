@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "protocol/CardStep.h"
+#include "protocol/Connection.h"
+#include "shell/Language.h"
+#include "shell/ScriptedUserInterface.h"
 #include "tests/support/ScriptedInstrument.h"
 
 namespace vantrel {
@@ -133,6 +136,35 @@ TEST_F(CardStepIntegrationTest, CancelEndsARequestTheCardNeverAnswersForThatStep
 TEST_F(CardStepIntegrationTest, AFailureOfTheStepReachesTheCaller) {
   EXPECT_THROW(RunCardStep(engine, wait, "busy", [] { throw std::runtime_error("out of memory"); }, Timing()),
                std::runtime_error);
+}
+
+// Connecting as a step: found on the worker; and against an instrument that never answers the
+// probe, Cancel ends the search with nothing to tell and the ports closed again.
+TEST_F(CardStepIntegrationTest, ConnectingOffTheWindowThreadFindsTheInstrumentOrIsCancelled) {
+  ScriptedUserInterface scripted;
+  UserInterface face = scripted.Interface();
+  UserInterface ui{face.messages, wait, face.progress, face.busy};
+  instrument.OnRequest([&](const Request& r) {
+    if (r.name == "Probe" && protocol::DeviceOf(r.bytes) == 2) instrument.Reply(protocol::BuildProbeReply(2), 20);
+    if (r.name == "ModeQuery") instrument.Reply(protocol::BuildModeReadyReply(2), 20);
+  });
+  EXPECT_TRUE(OpenConnectionOffThread(engine, ui, Timing()));
+  EXPECT_EQ(engine.DeviceNumber(), 2);
+  CloseConnection(engine);
+
+  instrument.OnRequest([](const Request&) {});
+  clock.SetStalled(true);
+  wait.ticks = 0;
+  wait.onTick = [&] {
+    now += 100ms;
+    if (wait.shown && !wait.pressCancel && wait.events.size() == 2) wait.pressCancel = true;
+  };
+  EXPECT_FALSE(OpenConnectionOffThread(engine, ui, Timing()));
+  EXPECT_EQ(wait.events, (std::vector<std::string>{"create at tick 5", "text " + MessageText(kMessageConfirmingConnections),
+                                                   "cancel", "destroy"}));
+  EXPECT_EQ(scripted.MessageNumbers(), std::vector<int>{});
+  EXPECT_EQ(instrument.Calls().back(), "close output");
+  EXPECT_FALSE(engine.StepCancelled());
 }
 
 }  // namespace
