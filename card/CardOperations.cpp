@@ -16,12 +16,17 @@ bool IsFolderKind(std::uint32_t kind) { return kind < kCardFile; }
 
 }  // namespace
 
-bool CardOperations::Step(const std::function<void()>& body) {
+bool CardOperations::RefusedWhileStepRuns() {
+  if (!stepRunning_) return false;
+  last_ = TxCancelled;
+  return true;
+}
+
+void CardOperations::Step(const std::function<void()>& body) {
   if (stepWindow_ == nullptr) {
     body();
-    return true;
+    return;
   }
-  if (stepRunning_) return false;
   stepRunning_ = true;
   try {
     RunCardStep(engine_, *stepWindow_, LoadString(kStringWaitingForCard), body, timing_);
@@ -30,19 +35,16 @@ bool CardOperations::Step(const std::function<void()>& body) {
     throw;
   }
   stepRunning_ = false;
-  return true;
 }
 
 ListingResult CardOperations::ListFolder(NameTreeNode* folder, std::uint32_t* received) {
+  if (received != nullptr) *received = 0;
+  if (stepRunning_) return {TxCancelled};  // see RefusedWhileStepRuns
   // A folder already listed needs no step.
   const std::uint32_t kind = tree_.GetNodeKind(folder == nullptr ? tree_.CardRoot() : folder);
-  if (kind != kCardRootUnlisted && kind != kFolderUnlisted) {
-    if (received != nullptr) *received = 0;
-    return {};
-  }
+  if (kind != kCardRootUnlisted && kind != kFolderUnlisted) return {};
   ListingResult listing;
   listing.result = TxCancelled;
-  if (received != nullptr) *received = 0;
   Step([&] { listing = ListOnCard(folder, received); });
   return listing;
 }
@@ -92,6 +94,8 @@ ListingResult CardOperations::ListOnCard(NameTreeNode* folder, std::uint32_t* re
 }
 
 NameTreeNode* CardOperations::OpenPath(std::string_view path, ListingResult* listed) {
+  if (listed != nullptr) *listed = {TxCancelled};
+  if (stepRunning_) return nullptr;  // see RefusedWhileStepRuns
   BusyCursorScope busy(busy_);
   NameTreeNode* opened = nullptr;
   ListingResult rootListing;
@@ -145,47 +149,54 @@ NameTreeNode* CardOperations::FindNodeByPath(std::string_view path) const {
 }
 
 bool CardOperations::RenameEntry(NameTreeNode* node, std::string_view newName) {
+  if (RefusedWhileStepRuns()) return false;
   // The card root has no name of its own on the card; a request for it would name the card.
   if (node == nullptr || node == tree_.CardRoot()) return false;
   const std::string oldPath = tree_.GetNodePath(node);
   const std::string newPath =
       oldPath.substr(0, oldPath.size() - protocol::SplitCardPath(oldPath).back().size()) +
       std::string(newName);
-  last_ = TxCancelled;
+  // The worker writes only `result`; the caller's record follows once the step is over.
+  TxResult result = TxCancelled;
   Step([&] {
-    last_ = engine_.RenameCardEntry(oldPath, newPath);
-    if (last_ == TxTimeout) engine_.DropLateAnswer();
-    if (last_ == TxOk) tree_.Rename(node, newName);
+    result = engine_.RenameCardEntry(oldPath, newPath);
+    if (result == TxTimeout) engine_.DropLateAnswer();
+    if (result == TxOk) tree_.Rename(node, newName);
   });
-  return last_ == TxOk;
+  last_ = result;
+  return result == TxOk;
 }
 
 NameTreeNode* CardOperations::CreateFolder(NameTreeNode* parent, std::string_view name) {
+  if (RefusedWhileStepRuns()) return nullptr;
   BusyCursorScope busy(busy_);
   const std::string path = tree_.GetNodePath(parent) + kSeparator + std::string(name);
   NameTreeNode* created = nullptr;
-  last_ = TxCancelled;
+  TxResult result = TxCancelled;
   Step([&] {
-    last_ = engine_.CreateCardFolder(path);
+    result = engine_.CreateCardFolder(path);
     // A card that answers late must not answer the listing that follows with it.
-    if (last_ == TxTimeout) engine_.DropLateAnswer();
-    if (last_ == TxOk) created = tree_.AddCardEntry(name, parent, kCardAttributeFolder, 0);
+    if (result == TxTimeout) engine_.DropLateAnswer();
+    if (result == TxOk) created = tree_.AddCardEntry(name, parent, kCardAttributeFolder, 0);
   });
+  last_ = result;
   return created;
 }
 
 bool CardOperations::DeleteEntry(NameTreeNode* node) {
+  if (RefusedWhileStepRuns()) return false;
   // The card root is never deleted: "0:" is the whole card.
   if (node == nullptr || node == tree_.CardRoot()) return false;
   const std::string path = tree_.GetNodePath(node);
   const bool isFile = tree_.GetNodeKind(node) == kCardFile;
-  last_ = TxCancelled;
+  TxResult result = TxCancelled;
   Step([&] {
-    last_ = isFile ? engine_.DeleteFileOnCard(path) : engine_.DeleteCardFolder(path);
-    if (last_ == TxTimeout) engine_.DropLateAnswer();
-    if (last_ == TxOk) tree_.Remove(node);
+    result = isFile ? engine_.DeleteFileOnCard(path) : engine_.DeleteCardFolder(path);
+    if (result == TxTimeout) engine_.DropLateAnswer();
+    if (result == TxOk) tree_.Remove(node);
   });
-  return last_ == TxOk;
+  last_ = result;
+  return result == TxOk;
 }
 
 int ListingMessage(const ListingResult& listing) {

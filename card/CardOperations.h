@@ -93,10 +93,12 @@ class CardOperations {
   ListingResult ListOnCard(NameTreeNode* folder, std::uint32_t* received);
   // Lists every folder along `path` below the card root, which has just been listed.
   NameTreeNode* OpenListedPath(std::string_view path);
-  // Runs `body` as one card step: on a worker when there is a wait window, else at once. An
-  // operation asked for while another one runs (from an event handled meanwhile) does not reach
-  // the card: the engine is busy; it returns false and the operation ends as cancelled.
-  bool Step(const std::function<void()>& body);
+  // Runs `body` as one card step: on a worker when there is a wait window, else at once.
+  void Step(const std::function<void()>& body);
+  // An operation asked for while a step runs (from an event handled meanwhile) touches neither
+  // the card, whose engine is busy, nor the model, which the worker is changing: it ends at once
+  // as cancelled.
+  bool RefusedWhileStepRuns();
 
   CCardFolderTree& tree_;
   TransactionEngine& engine_;

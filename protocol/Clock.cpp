@@ -36,6 +36,7 @@ void FakeClock::WaitFor(Waitable& waitable, std::uint32_t ms) {
     return;
   }
   if (stalled_) {
+    ++stalledWaits_;
     waitable.WaitRealTime(ms);
     return;
   }

@@ -69,6 +69,11 @@ struct Rig {
     scripted.OnWaitTick([this] {
       ++ticks;
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      // Cancel is pressed once the step is stuck on the silent card, when the window shows.
+      if (card.clock.StalledWaits() > stalls) {
+        stalls = card.clock.StalledWaits();
+        scripted.CancelWaitAtQuery(1);
+      }
     });
   }
   void Open() {
@@ -86,6 +91,7 @@ struct Rig {
   UserInterface ui = scripted.Interface();
   std::unique_ptr<CControlDlg> window;
   int ticks = 0;
+  int stalls = 0;
 };
 
 enum Operation { kOpen, kRefresh, kOpenFolder, kNewFolder, kRename, kDelete };
@@ -122,8 +128,6 @@ class ControlCardStepsIntegrationTest : public QObject {
     QVERIFY2(rig.failed.empty(), rig.failed.c_str());
     GapMeter meter;
     meter.Start();
-    // Armed from the start: a step that should not stall ends rather than hang the test.
-    rig.scripted.CancelWaitAtQuery(1);
     if (operation == kOpen) {
       rig.Open();
     } else {
@@ -131,7 +135,6 @@ class ControlCardStepsIntegrationTest : public QObject {
       QCOMPARE(ListTexts(rig.window->List()), (QStringList{"SONGS", "A.MID", "B.MID"}));
       // Put on the card behind the window's back: only a new listing shows it.
       rig.card.MakeFile("LATE.MID");
-      rig.scripted.CancelWaitAtQuery(1);
       rig.ticks = 0;
       switch (operation) {
         case kRefresh:

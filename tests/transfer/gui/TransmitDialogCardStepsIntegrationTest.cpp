@@ -68,9 +68,15 @@ class TransmitDialogCardStepsIntegrationTest : public QObject {
     ScriptedUserInterface scripted;
     UserInterface ui = scripted.Interface();
     int ticks = 0;
+    int stalls = 0;
     scripted.OnWaitTick([&] {
       ++ticks;
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      // Cancel is pressed once the step is stuck on the silent card, when the window shows.
+      if (card.clock.StalledWaits() > stalls) {
+        stalls = card.clock.StalledWaits();
+        scripted.CancelWaitAtQuery(1);
+      }
     });
     // The window thread's timer and the longest gap between its runs.
     QTimer timer;
@@ -84,8 +90,6 @@ class TransmitDialogCardStepsIntegrationTest : public QObject {
     });
     sinceLast.start();
     timer.start();
-    // Armed from the start: a step that should not stall ends rather than hang the test.
-    scripted.CancelWaitAtQuery(1);
 
     std::string currentFolder;
     TransferContext context{card.Engine(), ui, currentFolder};
