@@ -7,8 +7,8 @@
 // it only through OnMidiInput and one static pointer. Threads: OnMidiInput runs on the input
 // thread and touches only the reply queue; every other member runs on the one thread that runs
 // transactions at the time (the user-interface thread, or a transfer's worker, never both at
-// once), so the transaction state needs no atomics. CancelTransfer and Interrupt may be called
-// from any thread. While it waits, the transaction thread sleeps on the reply queue and is
+// once), so the transaction state needs no atomics. CancelTransfer, CancelStep and Interrupt
+// may be called from any thread. While it waits, the transaction thread sleeps on the reply queue and is
 // woken by the input thread as soon as a message is queued, or by its next deadline.
 
 #include <atomic>
