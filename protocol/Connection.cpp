@@ -36,9 +36,9 @@ int Connect(TransactionEngine& engine, WaitWindow* wait) {
 
   if (wait != nullptr && !wait->Create()) wait = nullptr;
   if (wait != nullptr) wait->SetText(MessageText(kMessageConfirmingConnections));
+  const auto stopped = [&] { return engine.Interrupted() || engine.StepCancelled(); };
   int found = -1;
-  for (int device = 0; device < protocol::kDeviceCount && found < 0 && !engine.Interrupted() && !engine.StepCancelled();
-       ++device) {
+  for (int device = 0; device < protocol::kDeviceCount && found < 0 && !stopped(); ++device) {
     if (engine.ProbeDevice(device, wait)) found = device;
   }
   int error = 0;
@@ -57,7 +57,7 @@ int Connect(TransactionEngine& engine, WaitWindow* wait) {
   port.CloseOutput();
   // Stopped by the user (Ctrl-C, or the wait window's Cancel), the instrument was not looked for
   // to the end: there is nothing to say.
-  return engine.Interrupted() || engine.StepCancelled() ? kStopped : error;
+  return stopped() ? kStopped : error;
 }
 
 // The user hears why a connection did not come about.

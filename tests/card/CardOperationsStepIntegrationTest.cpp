@@ -44,7 +44,9 @@ class CardOperationsStepIntegrationTest : public ::testing::Test {
   }
   std::vector<std::string> Names(NameTreeNode* folder) const {
     std::vector<std::string> names;
-    for (NameTreeNode* n = tree.FirstChild(folder); n != nullptr; n = tree.NextSibling(n)) names.emplace_back(tree.Name(n));
+    for (NameTreeNode* n = tree.FirstChild(folder); n != nullptr; n = tree.NextSibling(n)) {
+      names.emplace_back(tree.Name(n));
+    }
     return names;
   }
 

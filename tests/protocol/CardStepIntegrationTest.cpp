@@ -160,8 +160,8 @@ TEST_F(CardStepIntegrationTest, ConnectingOffTheWindowThreadFindsTheInstrumentOr
     if (wait.shown && !wait.pressCancel && wait.events.size() == 2) wait.pressCancel = true;
   };
   EXPECT_FALSE(OpenConnectionOffThread(engine, ui, Timing()));
-  EXPECT_EQ(wait.events, (std::vector<std::string>{"create at tick 5", "text " + MessageText(kMessageConfirmingConnections),
-                                                   "cancel", "destroy"}));
+  const std::string text = "text " + MessageText(kMessageConfirmingConnections);
+  EXPECT_EQ(wait.events, (std::vector<std::string>{"create at tick 5", text, "cancel", "destroy"}));
   EXPECT_EQ(scripted.MessageNumbers(), std::vector<int>{});
   EXPECT_EQ(instrument.Calls().back(), "close output");
   EXPECT_FALSE(engine.StepCancelled());
