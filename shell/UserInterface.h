@@ -35,8 +35,8 @@ class MessagePresenter {
   virtual int ShowMessage(int number, std::optional<std::string_view> argument = std::nullopt) = 0;
 };
 
-// The small modeless window shown while the instrument is being looked for, or while a card
-// step takes its time, with its Cancel button.
+// The small window shown while the instrument is being looked for, or while a card step takes
+// its time, with its Cancel button.
 class WaitWindow {
  public:
   virtual ~WaitWindow() = default;

@@ -499,7 +499,10 @@ void CCardPane::CommitNewFolder(const QString& text) {
         }
       } else {
         const TxResult result = operations_.LastResult();
-        if (const int message = FailureMessage(result, kMessageCardFull)) ui_.messages.ShowMessage(message, ShownName(name));
+        // A cancel needs no message; its outcome is as uncertain as a silent card's.
+        if (const int message = FailureMessage(result, kMessageCardFull)) {
+          ui_.messages.ShowMessage(message, ShownName(name));
+        }
         // The card may have made the folder all the same: the list shows what it holds.
         // (A list filled anew has let the new item go with the rest.)
         if (CardDidNotAnswer(result)) ListAgainQuietly();
