@@ -41,25 +41,31 @@ constexpr int kFolderFiles = 60;
 constexpr const char* kChangeDelay = "1500";
 
 // The longest gap between the runs of a 5 ms timer on the window thread since Start.
+// Also notes whether the wait window was up meanwhile.
 class GapMeter {
  public:
-  GapMeter() {
+  explicit GapMeter(const QWidget& wait) {
     timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { longest_ = std::max(longest_, clock_.restart()); });
+    QObject::connect(&timer_, &QTimer::timeout, [this, &wait] {
+      longest_ = std::max(longest_, clock_.restart());
+      waitShown_ = waitShown_ || wait.isVisible();
+    });
     timer_.start();
   }
   void Start() {
     QCoreApplication::processEvents();
     longest_ = 0;
+    waitShown_ = false;
     clock_.start();
     took_.start();
   }
   void Report(const char* operation) {
     longest_ = std::max(longest_, clock_.elapsed());
-    figures << QStringLiteral("%1: step %2 ms, longest stretch without an answer %3 ms")
+    figures << QStringLiteral("%1: step %2 ms, longest stretch without an answer %3 ms%4")
                    .arg(QLatin1String(operation))
                    .arg(took_.elapsed())
-                   .arg(longest_);
+                   .arg(longest_)
+                   .arg(waitShown_ ? QStringLiteral(", wait window shown") : QString());
     qInfo("%s", qPrintable(figures.back()));
   }
   QStringList figures;
@@ -69,6 +75,7 @@ class GapMeter {
   QElapsedTimer clock_;
   QElapsedTimer took_;
   qint64 longest_ = 0;
+  bool waitShown_ = false;
 };
 
 }  // namespace
@@ -111,7 +118,7 @@ class CardStepsResponsivenessIntegrationTest : public QObject {
     UserInterface face = scripted.Interface();
     UserInterface ui{face.messages, wait, face.progress, face.busy};
     lastCardFolder.clear();
-    GapMeter meter;
+    GapMeter meter(wait);
 
     meter.Start();
     QVERIFY(OpenConnectionOffThread(engine, ui));
@@ -120,6 +127,8 @@ class CardStepsResponsivenessIntegrationTest : public QObject {
       meter.Start();
       CControlDlg control(engine, ui, 560, 320, 176);
       meter.Report("open Control (lists the root)");
+      // Modal, as the program shows it: the wait window then takes the input over it.
+      control.setWindowModality(Qt::ApplicationModal);
       control.show();
       QCOMPARE(control.List()->count(), kRootFiles + 1);
 
