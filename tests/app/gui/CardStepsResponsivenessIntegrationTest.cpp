@@ -176,6 +176,18 @@ class CardStepsResponsivenessIntegrationTest : public QObject {
       meter.Report("open Receive (lists the root)");
       QCOMPARE(dialog.CardPane()->List()->topLevelItemCount(), kRootFiles + 1);
     }
+    {
+      CFileIconList icons;
+      icons.Create();
+      std::string currentFolder;
+      TransferContext context{engine, ui, currentFolder};
+      lastCardFolder = "0:\\SONGS\\OLD";
+      meter.Start();
+      CTransmitDlg dialog(kTransmitModeTransmit, context, {}, icons);
+      meter.Report("open Transmit at the last folder (opens a path: the root, SONGS, OLD)");
+      // OLD's files, less the one deleted, and the new folder.
+      QCOMPARE(dialog.CardPane()->List()->topLevelItemCount(), kFolderFiles);
+    }
     CloseConnection(engine);
     QCOMPARE(scripted.MessageNumbers(), std::vector<int>{kMessageConfirmDelete});
     instrument.Stop();
