@@ -4,6 +4,7 @@
 
 #include "shell/Language.h"
 #include "shell/MessageNumbers.h"
+#include "shell/StringNumbers.h"
 
 namespace vantrel {
 
@@ -15,7 +16,40 @@ bool IsFolderKind(std::uint32_t kind) { return kind < kCardFile; }
 
 }  // namespace
 
+bool CardOperations::RefusedWhileStepRuns() {
+  if (!stepRunning_) return false;
+  last_ = TxCancelled;
+  return true;
+}
+
+void CardOperations::Step(const std::function<void()>& body) {
+  if (stepWindow_ == nullptr) {
+    body();
+    return;
+  }
+  stepRunning_ = true;
+  try {
+    RunCardStep(engine_, *stepWindow_, LoadString(kStringWaitingForCard), body, timing_);
+  } catch (...) {
+    stepRunning_ = false;
+    throw;
+  }
+  stepRunning_ = false;
+}
+
 ListingResult CardOperations::ListFolder(NameTreeNode* folder, std::uint32_t* received) {
+  if (received != nullptr) *received = 0;
+  if (stepRunning_) return {TxCancelled};  // see RefusedWhileStepRuns
+  // A folder already listed needs no step.
+  const std::uint32_t kind = tree_.GetNodeKind(folder == nullptr ? tree_.CardRoot() : folder);
+  if (kind != kCardRootUnlisted && kind != kFolderUnlisted) return {};
+  ListingResult listing;
+  listing.result = TxCancelled;
+  Step([&] { listing = ListOnCard(folder, received); });
+  return listing;
+}
+
+ListingResult CardOperations::ListOnCard(NameTreeNode* folder, std::uint32_t* received) {
   if (folder == nullptr) folder = tree_.CardRoot();
   const std::uint32_t kind = tree_.GetNodeKind(folder);
   if (kind != kCardRootUnlisted && kind != kFolderUnlisted) return {};
@@ -60,17 +94,29 @@ ListingResult CardOperations::ListFolder(NameTreeNode* folder, std::uint32_t* re
 }
 
 NameTreeNode* CardOperations::OpenPath(std::string_view path, ListingResult* listed) {
+  if (listed != nullptr) *listed = {TxCancelled};
+  if (stepRunning_) return nullptr;  // see RefusedWhileStepRuns
   BusyCursorScope busy(busy_);
-  NameTreeNode* root = tree_.CardRoot();
-  tree_.SetValue(root, kCardRootUnlisted);
-  const ListingResult rootListing = ListFolder(root);
+  NameTreeNode* opened = nullptr;
+  ListingResult rootListing;
+  rootListing.result = TxCancelled;
+  Step([&] {
+    NameTreeNode* root = tree_.CardRoot();
+    tree_.SetValue(root, kCardRootUnlisted);
+    rootListing = ListOnCard(root, nullptr);
+    if (rootListing.NotAnswered()) {
+      // What the model held stays, as listed as it was.
+      if (tree_.FirstChild(root) != nullptr) tree_.SetValue(root, kCardRootListed);
+      return;
+    }
+    opened = OpenListedPath(path);
+  });
   if (listed != nullptr) *listed = rootListing;
-  if (rootListing.NotAnswered()) {
-    // What the model held stays, as listed as it was.
-    if (tree_.FirstChild(root) != nullptr) tree_.SetValue(root, kCardRootListed);
-    return nullptr;
-  }
+  return opened;
+}
 
+NameTreeNode* CardOperations::OpenListedPath(std::string_view path) {
+  NameTreeNode* root = tree_.CardRoot();
   if (path.empty()) return nullptr;
   NameTreeNode* candidates = root;
   const std::vector<std::string_view> components = protocol::SplitCardPath(path);
@@ -83,7 +129,7 @@ NameTreeNode* CardOperations::OpenPath(std::string_view path, ListingResult* lis
       }
     }
     if (match == nullptr) return nullptr;
-    ListFolder(match);
+    ListOnCard(match, nullptr);
     candidates = tree_.FirstChild(match);
   }
   return FindNodeByPath(path);
@@ -103,48 +149,67 @@ NameTreeNode* CardOperations::FindNodeByPath(std::string_view path) const {
 }
 
 bool CardOperations::RenameEntry(NameTreeNode* node, std::string_view newName) {
+  if (RefusedWhileStepRuns()) return false;
   // The card root has no name of its own on the card; a request for it would name the card.
   if (node == nullptr || node == tree_.CardRoot()) return false;
   const std::string oldPath = tree_.GetNodePath(node);
   const std::string newPath =
       oldPath.substr(0, oldPath.size() - protocol::SplitCardPath(oldPath).back().size()) +
       std::string(newName);
-  last_ = engine_.RenameCardEntry(oldPath, newPath);
-  if (last_ == TxTimeout) engine_.DropLateAnswer();
-  if (last_ != TxOk) return false;
-  tree_.Rename(node, newName);
-  return true;
+  // The worker writes only `result`; the caller's record follows once the step is over.
+  TxResult result = TxCancelled;
+  Step([&] {
+    result = engine_.RenameCardEntry(oldPath, newPath);
+    if (result == TxTimeout) engine_.DropLateAnswer();
+    if (result == TxOk) tree_.Rename(node, newName);
+  });
+  last_ = result;
+  return result == TxOk;
 }
 
 NameTreeNode* CardOperations::CreateFolder(NameTreeNode* parent, std::string_view name) {
+  if (RefusedWhileStepRuns()) return nullptr;
   BusyCursorScope busy(busy_);
   const std::string path = tree_.GetNodePath(parent) + kSeparator + std::string(name);
-  last_ = engine_.CreateCardFolder(path);
-  // A card that answers late must not answer the listing that follows with it.
-  if (last_ == TxTimeout) engine_.DropLateAnswer();
-  if (last_ != TxOk) return nullptr;
-  return tree_.AddCardEntry(name, parent, kCardAttributeFolder, 0);
+  NameTreeNode* created = nullptr;
+  TxResult result = TxCancelled;
+  Step([&] {
+    result = engine_.CreateCardFolder(path);
+    // A card that answers late must not answer the listing that follows with it.
+    if (result == TxTimeout) engine_.DropLateAnswer();
+    if (result == TxOk) created = tree_.AddCardEntry(name, parent, kCardAttributeFolder, 0);
+  });
+  last_ = result;
+  return created;
 }
 
 bool CardOperations::DeleteEntry(NameTreeNode* node) {
+  if (RefusedWhileStepRuns()) return false;
   // The card root is never deleted: "0:" is the whole card.
   if (node == nullptr || node == tree_.CardRoot()) return false;
   const std::string path = tree_.GetNodePath(node);
-  TxResult result = tree_.GetNodeKind(node) == kCardFile ? engine_.DeleteFileOnCard(path)
-                                                         : engine_.DeleteCardFolder(path);
+  const bool isFile = tree_.GetNodeKind(node) == kCardFile;
+  TxResult result = TxCancelled;
+  Step([&] {
+    result = isFile ? engine_.DeleteFileOnCard(path) : engine_.DeleteCardFolder(path);
+    if (result == TxTimeout) engine_.DropLateAnswer();
+    if (result == TxOk) tree_.Remove(node);
+  });
   last_ = result;
-  if (result == TxTimeout) engine_.DropLateAnswer();
-  if (result != TxOk) return false;
-  tree_.Remove(node);
-  return true;
+  return result == TxOk;
 }
 
 int ListingMessage(const ListingResult& listing) {
   if (listing.Complete()) return 0;
+  // The user ended it: it is a listing cut short, not a card that did not answer.
+  if (listing.Cancelled()) return kMessageListingIncomplete;
   return listing.NotAnswered() ? kMessageNoInstrument : kMessageListingIncomplete;
 }
 
-int FailureMessage(TxResult result, int refused) { return CardDidNotAnswer(result) ? kMessageNoInstrument : refused; }
+int FailureMessage(TxResult result, int refused) {
+  if (result == TxCancelled) return 0;  // the user ended it and knows
+  return CardDidNotAnswer(result) ? kMessageNoInstrument : refused;
+}
 
 std::size_t LongestListedFolderPath() {
   return kLongestRequest - protocol::BuildListFirstRequest(0, "").size();

@@ -2,12 +2,18 @@
 // The card operations: the requests that read and change the card, each bringing a card
 // folder model up to date only once the instrument has confirmed. They show nothing and report
 // through their results; the windows that call them decide what to tell the user.
-// User-interface thread only; the connection is open while they run.
+// Called on one thread (the window thread, or a walk's worker); the connection is open while
+// they run. Given a wait window, each operation runs as one card step on a worker thread
+// (protocol/CardStep.h): the model is changed there, and the calling thread, which handles
+// only its non-input events meanwhile, must not read it until the operation has returned.
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "card/CardFolderTree.h"
+#include "protocol/CardStep.h"
 #include "protocol/TransactionEngine.h"
 #include "shell/UserInterface.h"
 
@@ -29,23 +35,30 @@ struct ListingResult {
   // The card did not answer the listing at all (time-out, lost answer, or a request that
   // could not be sent): the folder is not known to be empty, and the model kept what it had.
   bool NotAnswered() const { return !Complete() && !capped && received == 0; }
+  // The user cancelled it: it ended with what had arrived, as one cut short.
+  bool Cancelled() const { return result == TxCancelled; }
 };
 
-// A request whose answer never came (time-out, lost answer) or that could not be sent: the card
-// may or may not have acted on it.
-inline bool CardDidNotAnswer(TxResult result) { return result == TxTimeout || result == TxSendFailed; }
+// A request whose answer never came (time-out, lost answer, the user's cancel) or that could not
+// be sent: the card may or may not have acted on it.
+inline bool CardDidNotAnswer(TxResult result) {
+  return result == TxTimeout || result == TxSendFailed || result == TxCancelled;
+}
 
 // The message a window shows after a listing: none (0) for a whole folder, the connection message
 // when the card did not answer at all, and "did not list all of %s" for a listing cut short.
 int ListingMessage(const ListingResult& listing);
 // The message after a change the card did not make: the connection message when it did not
-// answer, `refused` when it said no.
+// answer, `refused` when it said no, none (0) when the user cancelled it.
 int FailureMessage(TxResult result, int refused);
 
 class CardOperations {
  public:
-  CardOperations(CCardFolderTree& tree, TransactionEngine& engine, BusyCursor& busy)
-      : tree_(tree), engine_(engine), busy_(busy) {}
+  // `stepWindow` given: each operation runs on a worker thread while the calling (window)
+  // thread handles its events through it, showing it with its Cancel when the card takes long.
+  CardOperations(CCardFolderTree& tree, TransactionEngine& engine, BusyCursor& busy,
+                 WaitWindow* stepWindow = nullptr, StepTiming timing = {})
+      : tree_(tree), engine_(engine), busy_(busy), stepWindow_(stepWindow), timing_(std::move(timing)) {}
 
   // Lists a folder not yet listed (none: the card root) into the model and marks it listed.
   // A refusal, time-out or send failure ends the listing with what arrived so far; the result
@@ -72,11 +85,27 @@ class CardOperations {
   // The engine's result of the last rename, new folder or deletion: after a failure it tells a
   // refusal from a card that did not answer.
   TxResult LastResult() const { return last_; }
+  // An operation is running on its worker: the caller's thread is handling its events inside
+  // it. Whatever the windows do then must wait until it has returned.
+  bool StepRunning() const { return stepRunning_; }
 
  private:
+  ListingResult ListOnCard(NameTreeNode* folder, std::uint32_t* received);
+  // Lists every folder along `path` below the card root, which has just been listed.
+  NameTreeNode* OpenListedPath(std::string_view path);
+  // Runs `body` as one card step: on a worker when there is a wait window, else at once.
+  void Step(const std::function<void()>& body);
+  // An operation asked for while a step runs (from an event handled meanwhile) touches neither
+  // the card, whose engine is busy, nor the model, which the worker is changing: it ends at once
+  // as cancelled.
+  bool RefusedWhileStepRuns();
+
   CCardFolderTree& tree_;
   TransactionEngine& engine_;
   BusyCursor& busy_;
+  WaitWindow* stepWindow_;
+  StepTiming timing_;
+  bool stepRunning_ = false;
   TxResult last_ = TxOk;
 };
 

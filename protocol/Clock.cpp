@@ -35,6 +35,11 @@ void FakeClock::WaitFor(Waitable& waitable, std::uint32_t ms) {
     next.mapped()();
     return;
   }
+  if (stalled_) {
+    ++stalledWaits_;
+    waitable.WaitRealTime(ms);
+    return;
+  }
   elapsed_ = target;
 }
 

@@ -4,6 +4,7 @@
 // wrap holds like any other. The system clock waits in real time; the fake clock of the tests
 // jumps straight to the next thing that can happen, so a 60 s time-out passes instantly.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,6 +57,13 @@ class FakeClock final : public Clock {
 
   // Runs `action` once the clock reaches `delay` milliseconds from now.
   void After(std::uint32_t delay, std::function<void()> action);
+  // Stalled, a wait with nothing scheduled before its end does not jump ahead: time stands
+  // still and the waiter sleeps in real time until it is woken, as before a peer that never
+  // answers and a deadline that never comes. For tests of what ends such a wait from another
+  // thread (a cancel).
+  void SetStalled(bool stalled) { stalled_ = stalled; }
+  // How many waits have stalled so far; any thread may ask, to tell that the waiter is stuck.
+  int StalledWaits() const { return stalledWaits_.load(); }
   // Milliseconds since the clock was made (does not wrap).
   std::uint64_t Passed() const { return elapsed_; }
   // Every Sleep in order, as (time it began, length).
@@ -68,6 +76,8 @@ class FakeClock final : public Clock {
   std::uint32_t start_;
   std::uint64_t elapsed_ = 0;
   std::uint64_t nextOrder_ = 0;
+  bool stalled_ = false;
+  std::atomic<int> stalledWaits_{0};
   // Keyed by (due time, order of scheduling), so equal times run first come, first served.
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::function<void()>> actions_;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> sleeps_;

@@ -1,8 +1,9 @@
 #pragma once
 // Opening and closing the connection to the instrument around a Receive, Transmit or Control
 // command: both ports, the probe for the instrument's device number, and remote mode.
-// User-interface thread only.
+// Called on the user-interface thread.
 
+#include "protocol/CardStep.h"
 #include "protocol/TransactionEngine.h"
 #include "shell/MessageNumbers.h"
 #include "shell/UserInterface.h"
@@ -16,6 +17,9 @@ inline constexpr std::uint32_t kPortSettleTime = 1000;
 // Opens both ports, finds the instrument and puts it into remote mode, showing the wait window
 // meanwhile. True when connected; otherwise the reason has been shown and the ports are closed.
 bool OpenConnection(TransactionEngine& engine, UserInterface& ui);
+// The same as one card step on a worker thread (protocol/CardStep.h): the calling window thread
+// goes on painting, and the wait window, shown once the step has lasted its delay, has Cancel.
+bool OpenConnectionOffThread(TransactionEngine& engine, UserInterface& ui, const StepTiming& timing = {});
 // Takes the instrument out of remote mode and closes both ports. Always true.
 bool CloseConnection(TransactionEngine& engine);
 

@@ -51,6 +51,12 @@ void TransactionEngine::Interrupt() {
   CancelTransfer();
 }
 
+void TransactionEngine::CancelStep() {
+  // Relaxed: the wake below is the release the waiter acquires before it looks.
+  stepCancelled_.store(true, std::memory_order_relaxed);
+  replies_.Wake();
+}
+
 void TransactionEngine::NoteDeviceGone() {
   deviceGone_.store(true, std::memory_order_relaxed);
   replies_.Wake();
@@ -104,7 +110,8 @@ void TransactionEngine::PollReply() {
 }
 
 bool TransactionEngine::ReplyWait::Ready() {
-  return !engine_.replies_.Empty() || engine_.DeviceGone() || (watchInterrupt && engine_.Interrupted()) ||
+  return !engine_.replies_.Empty() || engine_.DeviceGone() ||
+         (watchInterrupt && (engine_.Interrupted() || engine_.StepCancelled())) ||
          (watchCancel && !engine_.Continuing());
 }
 

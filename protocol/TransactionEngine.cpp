@@ -44,9 +44,12 @@ bool TransactionEngine::AwaitProbeAnswer(std::uint32_t limit, WaitWindow* wait) 
   const std::uint32_t start = clock_.Now();
   for (;;) {
     PollReply();
-    if (wait != nullptr) wait->ProcessPendingEvents();
+    if (wait != nullptr) {
+      wait->ProcessPendingEvents();
+      if (wait->CancelRequested()) CancelStep();
+    }
     if (state_.replyArrived) return true;
-    if (Passed(start, limit) || Interrupted() || DeviceGone()) return false;
+    if (Passed(start, limit) || Interrupted() || StepCancelled() || DeviceGone()) return false;
     // The wait window needs its events handled while the instrument is looked for.
     AwaitReply(start, limit, false, wait != nullptr ? kWaitWindowSlice : UINT32_MAX);
   }
@@ -66,7 +69,7 @@ bool TransactionEngine::EnterRemoteMode(int device, WaitWindow* wait) {
   if (!Send(protocol::BuildRemoteModeSet(device, 1))) return false;
   // The instrument needs a moment to change mode before it answers the query.
   clock_.Sleep(kRemoteModeQueryDelay);
-  if (Interrupted()) return false;
+  if (Interrupted() || StepCancelled()) return false;
   if (!Send(protocol::BuildModeQuery(device))) return false;
   return AwaitProbeAnswer(kRemoteModeLimit, wait);
 }
@@ -78,6 +81,8 @@ bool TransactionEngine::EnterRemoteMode(int device, WaitWindow* wait) {
 TxResult TransactionEngine::Exchange(TransactionType type, const protocol::Bytes& request,
                                      std::uint32_t limit) {
   Begin(type);
+  // A cancelled step asks the card nothing more.
+  if (StepCancelled()) return TxCancelled;
   // The card cannot answer before it has read what is still on the cable ahead of the request,
   // such as the blocks of an unpaced file before its end.
   const std::uint32_t ahead = CableBacklog();
@@ -102,6 +107,7 @@ TxResult TransactionEngine::Exchange(TransactionType type, const protocol::Bytes
       return state_.positive ? TxOk : TxRefused;
     }
     if ((!cleanUp && Interrupted()) || (handshake && !Continuing())) return TxRefused;
+    if (!cleanUp && StepCancelled()) return TxCancelled;
     if (DeviceGone()) return TxSendFailed;
     if (Passed(start, limit)) return TxTimeout;
     AwaitReply(start, limit, handshake, UINT32_MAX, !cleanUp);
@@ -291,7 +297,9 @@ TxResult TransactionEngine::ReceiveFileData(std::span<std::uint8_t> destination)
 void TransactionEngine::DropLateAnswer(std::uint32_t limit) {
   type_ = TxIdle;
   const std::uint32_t start = clock_.Now();
-  while (replies_.Empty() && !Passed(start, limit) && !Interrupted()) AwaitReply(start, limit, false);
+  while (replies_.Empty() && !Passed(start, limit) && !Interrupted() && !StepCancelled()) {
+    AwaitReply(start, limit, false);
+  }
   replies_.Discard();
 }
 

@@ -7,8 +7,8 @@
 // it only through OnMidiInput and one static pointer. Threads: OnMidiInput runs on the input
 // thread and touches only the reply queue; every other member runs on the one thread that runs
 // transactions at the time (the user-interface thread, or a transfer's worker, never both at
-// once), so the transaction state needs no atomics. CancelTransfer and Interrupt may be called
-// from any thread. While it waits, the transaction thread sleeps on the reply queue and is
+// once), so the transaction state needs no atomics. CancelTransfer, CancelStep and Interrupt
+// may be called from any thread. While it waits, the transaction thread sleeps on the reply queue and is
 // woken by the input thread as soon as a message is queued, or by its next deadline.
 
 #include <atomic>
@@ -33,6 +33,7 @@ enum TxResult : int {
   TxSendFailed = 2,
   TxTimeout = 3,
   TxResend = 4,  // end of transmit: the instrument asks for the whole file again
+  TxCancelled = 5,  // the user cancelled the card step in progress (CancelStep)
 };
 
 enum TransactionType : int {
@@ -142,6 +143,15 @@ class TransactionEngine {
   // a sleeping transaction acquires before it looks.
   bool Interrupted() const { return interrupted_.load(std::memory_order_relaxed); }
 
+  // Any thread: the user cancelled the card step in progress (a probe, a listing, a rename...).
+  // The wait in progress ends at once and the request ends as TxCancelled, as does every
+  // request after it, until the step is over: unlike Interrupt it is not for good.
+  void CancelStep();
+  // Before a step starts and once it has ended, on the thread that runs the steps: a cancel
+  // belongs to one step only.
+  void ForgetStepCancel() { stepCancelled_.store(false, std::memory_order_relaxed); }
+  bool StepCancelled() const { return stepCancelled_.load(std::memory_order_relaxed); }
+
   // Any thread: the port library said the MIDI device is gone (unplugged): its input port sent
   // its notice, or a send was refused with kPortResultNoDevice. From then on every wait ends at
   // once and every send fails without being offered again, so the step in progress ends as
@@ -249,6 +259,7 @@ class TransactionEngine {
   int deviceNumber_ = 0;
   TransferProgress progress_;
   std::atomic<bool> interrupted_{false};
+  std::atomic<bool> stepCancelled_{false};
   std::atomic<bool> deviceGone_{false};
   // The bytes sent that the cable may not have carried yet, in microseconds of cable time, as
   // of cableCheckedAt_.

@@ -1,6 +1,6 @@
 #pragma once
-// The language of the user interface and its texts: the string table (Japanese ids 1000-1071,
-// English ids 2000-2071, and 128-130), the menus, and the numbered messages. The language is
+// The language of the user interface and its texts: the string table (Japanese ids 1000-1072,
+// English ids 2000-2072, and 128-130), the menus, and the numbered messages. The language is
 // chosen once at start-up and read from any thread afterwards.
 
 #include <optional>

@@ -76,6 +76,35 @@ void ScriptedUserInterface::Wait::SetText(std::string_view text) {
 
 void ScriptedUserInterface::Wait::ProcessPendingEvents() {}
 
+void ScriptedUserInterface::Wait::ProcessNonInputEvents() {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(owner_.mutex_);
+    hook = owner_.waitTickHook_;
+  }
+  if (hook) hook();
+}
+
+bool ScriptedUserInterface::Wait::CancelRequested() {
+  std::lock_guard lock(owner_.mutex_);
+  ++owner_.waitCancelQueries_;
+  if (!owner_.cancelWaitAtQuery_ || owner_.waitCancelQueries_ < *owner_.cancelWaitAtQuery_) return false;
+  owner_.cancelWaitAtQuery_.reset();
+  owner_.events_.push_back("wait cancel");
+  return true;
+}
+
+void ScriptedUserInterface::CancelWaitAtQuery(int query) {
+  std::lock_guard lock(mutex_);
+  cancelWaitAtQuery_ = query;
+  waitCancelQueries_ = 0;
+}
+
+void ScriptedUserInterface::OnWaitTick(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  waitTickHook_ = std::move(hook);
+}
+
 void ScriptedUserInterface::Wait::Destroy() {
   std::lock_guard lock(owner_.mutex_);
   owner_.waitOpen_ = false;

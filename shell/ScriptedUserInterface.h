@@ -30,6 +30,12 @@ class ScriptedUserInterface final : public MessagePresenter, public BusyCursor {
   void CancelAtPosition(int percent);
   // The Cancel button is pressed just before the `query`-th cancel query (1 = the first).
   void CancelAtQuery(int query);
+  // The wait window's Cancel is pressed just before its `query`-th cancel query (1 = the first,
+  // counted over every wait window shown).
+  void CancelWaitAtQuery(int query);
+  // Runs on the window thread each time the logic lets the wait window handle its events
+  // while a card step runs (for example to handle a test's own events meanwhile).
+  void OnWaitTick(std::function<void()> hook);
   // Runs on the thread that shows message `number`, before the box answers (for example to
   // check what the logic has done so far).
   void OnMessage(std::function<void(int number)> hook);
@@ -59,6 +65,8 @@ class ScriptedUserInterface final : public MessagePresenter, public BusyCursor {
     bool Create() override;
     void SetText(std::string_view text) override;
     void ProcessPendingEvents() override;
+    void ProcessNonInputEvents() override;
+    bool CancelRequested() override;
     void Destroy() override;
 
    private:
@@ -82,6 +90,9 @@ class ScriptedUserInterface final : public MessagePresenter, public BusyCursor {
   mutable std::mutex mutex_;
   std::deque<int> answers_;
   std::function<void(int)> messageHook_;
+  std::function<void()> waitTickHook_;
+  std::optional<int> cancelWaitAtQuery_;
+  int waitCancelQueries_ = 0;
   std::vector<ShownMessage> messages_;
   std::vector<int> positions_;
   std::vector<std::string> waitTexts_;

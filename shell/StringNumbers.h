@@ -87,9 +87,11 @@ inline constexpr int kStringSkipCardRefused = 1068;
 inline constexpr int kStringSkipRequestNotSent = 1069;
 inline constexpr int kStringSkipNotWritten = 1070;
 inline constexpr int kStringSkipOther = 1071;
+// The wait window while a card step takes its time.
+inline constexpr int kStringWaitingForCard = 1072;  // "Waiting for the card..."
 
 // The first and last base id.
 inline constexpr int kFirstBaseString = kStringProgramName;
-inline constexpr int kLastBaseString = kStringSkipOther;
+inline constexpr int kLastBaseString = kStringWaitingForCard;
 
 }  // namespace vantrel

@@ -81,6 +81,7 @@ constinit const StringEntry kStringTable[] = {
     {1069, "MIDI機器に要求を送れませんでした"},
     {1070, "コンピュータにファイルを書き込めませんでした"},
     {1071, "受信できませんでした"},
+    {1072, "カードの応答を待っています..."},
     {2000, "Vantrel"},
     {2001, "Receive"},
     {2002, "Transmit"},
@@ -152,6 +153,7 @@ constinit const StringEntry kStringTable[] = {
     {2069, "a request could not be sent to the instrument"},
     {2070, "the computer file could not be written"},
     {2071, "it could not be received"},
+    {2072, "Waiting for the card..."},
 };
 
 constinit const std::size_t kStringTableSize = std::size(kStringTable);

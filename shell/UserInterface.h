@@ -35,7 +35,8 @@ class MessagePresenter {
   virtual int ShowMessage(int number, std::optional<std::string_view> argument = std::nullopt) = 0;
 };
 
-// The small modeless window shown while the instrument is being looked for.
+// The small window shown while the instrument is being looked for, or while a card step takes
+// its time, with its Cancel button.
 class WaitWindow {
  public:
   virtual ~WaitWindow() = default;
@@ -44,6 +45,13 @@ class WaitWindow {
   virtual void SetText(std::string_view text) = 0;
   // Lets the user interface handle what has piled up while the caller was busy.
   virtual void ProcessPendingEvents() = 0;
+  // The same while a card step runs on a worker: everything but the user's input, which waits
+  // for later (except on the wait window itself while it is shown), so that nothing the user
+  // does reaches the window that started the step.
+  virtual void ProcessNonInputEvents() {}
+  // Whether Cancel was pressed since the last query; the query clears it. A user interface
+  // without the button never cancels.
+  virtual bool CancelRequested() { return false; }
   virtual void Destroy() = 0;
 };
 

@@ -179,7 +179,7 @@ void CVantrelApp::OnCommand(int command) {
 void CVantrelApp::ControlCommand() {
   if (engine_ == nullptr) return;
   // A failed connection has said why; the window does not open.
-  if (!OpenConnection(*engine_, Interface())) return;
+  if (!OpenConnectionOffThread(*engine_, Interface())) return;
   {
     CControlDlg control(*engine_, Interface(), settings_.ctrlDlgWidth, settings_.ctrlDlgHeight,
                         settings_.ctrlDlgTreeWidth, frame_.get());
@@ -207,7 +207,7 @@ void CVantrelApp::SmfConvert() {
 
 void CVantrelApp::TransferCommand(int command) {
   if (engine_ == nullptr) return;
-  if (!OpenConnection(*engine_, Interface())) return;
+  if (!OpenConnectionOffThread(*engine_, Interface())) return;
   {
     TransferContext context{*engine_, Interface(), settings_.currentFolder};
     context.verifyAfterTransmit = settings_.verifyAfterTransmit;
@@ -233,7 +233,7 @@ void CVantrelApp::BackUpCard() {
                                            answers ? QString::fromStdString(folder) : QString());
   if (chosen.isEmpty()) return;
   const std::string destination = chosen.toStdString();
-  if (!OpenConnection(*engine_, Interface())) return;
+  if (!OpenConnectionOffThread(*engine_, Interface())) return;
   BackupResult result;
   {
     TransferContext context{*engine_, Interface(), settings_.currentFolder};

@@ -177,7 +177,7 @@ CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width
                          QWidget* parent)
     : QDialog(parent),
       ui_(ui),
-      operations_(model_, engine, ui.busy),
+      operations_(model_, engine, ui.busy, &ui.wait),
       editor_(*this) {
   // A stored size from a broken settings file would open an invisible window that blocks the
   // program, or one far larger than the screen with no room for the tree.
@@ -387,6 +387,11 @@ void CControlDlg::ListAgainLater() {
   QMetaObject::invokeMethod(
       this,
       [this] {
+        // Asked for while a card step runs (from an event handled meanwhile): once it is over.
+        if (operations_.StepRunning()) {
+          ListAgainLater();
+          return;
+        }
         if (!editor_.Editing()) ListCardAgain(false);
       },
       Qt::QueuedConnection);

@@ -685,11 +685,11 @@ void CControlEditor::DeleteSelection() {
 
 void CControlEditor::TellFailure(int refused, const QString& argument) {
   const TxResult result = panes_.Operations().LastResult();
+  // A cancelled change needs no message, but its outcome is as uncertain as a silent card's.
   const int message = FailureMessage(result, refused);
-  if (message == 0) return;
-  if (argument.isEmpty()) {
+  if (message != 0 && argument.isEmpty()) {
     ShowMessage(message);
-  } else {
+  } else if (message != 0) {
     ShowMessage(message, argument);
   }
   if (CardDidNotAnswer(result)) panes_.ListAgainLater();

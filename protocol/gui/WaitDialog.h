@@ -1,11 +1,11 @@
 #pragma once
-// The small modeless window shown while the instrument is looked for: the program's name as
-// caption and one line of text. While it is shown its owner window is disabled. Controls
-// carry their numeric ids as object names: "1005" the text, "1003" a progress bar that stays
-// hidden.
+// The small window shown while the instrument is looked for or a card step takes its time: the
+// program's name as caption, one line of text and Cancel (Esc presses it). While it is shown
+// its owner window is disabled and input goes to it alone. Controls carry their numeric ids as
+// object names: "1005" the text, "2" Cancel, "1003" a progress bar that stays hidden.
 //
-// Threads: the window thread only; the caller that probes the instrument lets it handle its
-// events through ProcessPendingEvents.
+// Threads: the window thread only; the caller that probes the instrument or waits for a card
+// step lets it handle its events through ProcessPendingEvents or ProcessNonInputEvents.
 
 #include <QDialog>
 
@@ -14,6 +14,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace vantrel::gui {
 
@@ -28,6 +29,8 @@ class CWaitDlg final : public QDialog, public WaitWindow {
   bool Create() override;
   void SetText(std::string_view text) override;
   void ProcessPendingEvents() override;
+  void ProcessNonInputEvents() override;
+  bool CancelRequested() override;
   void Destroy() override;
 
   // The window the dialog disabled, if any.
@@ -41,7 +44,9 @@ class CWaitDlg final : public QDialog, public WaitWindow {
   QWidget* givenOwner_;
   OwnerDisabler owner_;
   QLabel* text_;
+  QPushButton* cancel_;
   QProgressBar* progress_;
+  bool cancelRequested_ = false;
 };
 
 }  // namespace vantrel::gui

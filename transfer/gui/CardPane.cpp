@@ -312,6 +312,11 @@ void CCardPane::OpenComboItemLater(int index) {
       this,
       [this, index, generation] {
         if (generation != comboGeneration_) return;
+        // Asked for while a card step runs (from an event handled meanwhile): once it is over.
+        if (operations_.StepRunning()) {
+          OpenComboItemLater(index);
+          return;
+        }
         NameTreeNode* folder = NodeOf(combo_, index);
         if (folder == nullptr || folder == currentFolder_) return;
         OpenCardFolder(folder);
@@ -494,7 +499,10 @@ void CCardPane::CommitNewFolder(const QString& text) {
         }
       } else {
         const TxResult result = operations_.LastResult();
-        ui_.messages.ShowMessage(FailureMessage(result, kMessageCardFull), ShownName(name));
+        // A cancel needs no message; its outcome is as uncertain as a silent card's.
+        if (const int message = FailureMessage(result, kMessageCardFull)) {
+          ui_.messages.ShowMessage(message, ShownName(name));
+        }
         // The card may have made the folder all the same: the list shows what it holds.
         // (A list filled anew has let the new item go with the rest.)
         if (CardDidNotAnswer(result)) ListAgainQuietly();

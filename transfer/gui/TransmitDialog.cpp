@@ -236,7 +236,7 @@ CTransmitDlg::CTransmitDlg(int mode, TransferContext& context, const std::vector
       mode_(mode == kTransmitModeReceive ? kTransmitModeReceive : kTransmitModeTransmit),
       context_(context),
       fileTypes_(fileTypes),
-      operations_(model_, context.engine, context.ui.busy) {
+      operations_(model_, context.engine, context.ui.busy, &context.ui.wait) {
   // The batches this window starts look the computer up while it waits, still painting.
   context_.computer.clock = &WindowClockOr(context_.computer.clock);
   setFont(DialogFont());

@@ -181,6 +181,56 @@ class ProgressDialogTest : public QObject {
     QVERIFY(main.isEnabled());
   }
 
+  // The wait window's Cancel and Esc only note the request, once per query; a new window
+  // forgets an earlier one.
+  void waitWindowCancelAndEscOnlyNoteTheRequest() {
+    CWaitDlg dialog;
+    QVERIFY(dialog.Create());
+    QVERIFY(!dialog.CancelRequested());
+    auto* cancel = dialog.findChild<QPushButton*>("2");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.CancelRequested());
+    QVERIFY(!dialog.CancelRequested());
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.CancelRequested());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    dialog.Destroy();
+    QVERIFY(dialog.Create());
+    QVERIFY(!dialog.CancelRequested());
+    dialog.Destroy();
+  }
+
+  // A card step started from a modal window (Control, Receive, Transmit): the wait window takes
+  // the input from it while shown, so its Cancel can be pressed and nothing reaches the window
+  // below; shown from the main window it stays modeless, its owner disabled.
+  void waitWindowOverAModalWindowTakesTheInput() {
+    QMainWindow main;
+    main.show();
+    QDialog modal(&main);
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&modal));
+    CWaitDlg dialog;
+    QVERIFY(dialog.Create());
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(QApplication::activeModalWidget(), &dialog);
+    auto* cancel = dialog.findChild<QPushButton*>("2");
+    QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier, cancel->geometry().center());
+    dialog.ProcessNonInputEvents();
+    QVERIFY(dialog.CancelRequested());
+    dialog.Destroy();
+    QCOMPARE(QApplication::activeModalWidget(), &modal);
+    modal.hide();
+
+    QVERIFY(dialog.Create());
+    QCOMPARE(dialog.windowModality(), Qt::NonModal);
+    QVERIFY(!main.isEnabled());
+    dialog.Destroy();
+  }
+
   void waitWindowKeepsItsLayoutAndText() {
     CWaitDlg dialog;
     QVERIFY(dialog.Create());
@@ -202,6 +252,12 @@ class ProgressDialogTest : public QObject {
     QTest::keyClick(&dialog, Qt::Key_Escape);
     dialog.ProcessPendingEvents();
     QVERIFY(dialog.isVisible());
+    auto* cancel = dialog.findChild<QPushButton*>("2");
+    QVERIFY(cancel != nullptr);
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    QCOMPARE(cancel->accessibleName(), QStringLiteral("Cancel"));
+    QVERIFY(dialog.rect().contains(cancel->geometry()));
+    QVERIFY(!cancel->geometry().intersects(text->geometry()));
     ::vantrel::testing::SaveScreenshot(dialog, QStringLiteral("wait-en"));
     dialog.Destroy();
     QVERIFY(!dialog.isVisible());

@@ -1,0 +1,188 @@
+// The Control window's card steps run off the window thread: against a card that never answers
+// (the stand-in's session in process, its fault rules, and a fake clock that stalls instead of
+// letting the deadline come), the window thread keeps handling its events while the step waits,
+// the wait window appears and its Cancel ends the step. A cancelled listing is reported as one cut
+// short; a cancelled change is not reported, and the folder is listed again, as after a silence.
+// The longest stretch in which the window thread did not answer is printed per operation.
+
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "control/gui/ControlDialog.h"
+#include "shell/Language.h"
+#include "shell/ScriptedUserInterface.h"
+#include "tests/support/StandInCard.h"
+#include "widgets/NameEdit.h"
+
+namespace vantrel::gui {
+namespace {
+
+QStringList ListTexts(const QListWidget* list) {
+  QStringList texts;
+  for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+  return texts;
+}
+
+// Records the longest gap between the runs of a quick timer on the window thread.
+class GapMeter {
+ public:
+  GapMeter() {
+    timer_.setInterval(2);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (clock_.isValid()) longest_ = std::max(longest_, clock_.restart());
+      ++fired_;
+    });
+  }
+  void Start() {
+    clock_.start();
+    timer_.start();
+  }
+  qint64 Longest() const { return longest_; }
+  int Fired() const { return fired_; }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 longest_ = 0;
+  int fired_ = 0;
+};
+
+// A card with a folder and two files and the Control window over it, connected before the
+// faults count; the card then never answers what the faults silence.
+struct Rig {
+  explicit Rig(const std::vector<std::string>& faults) {
+    card.MakeFolder("SONGS\\OLD");
+    card.MakeFile("A.MID");
+    card.MakeFile("B.MID");
+    failed = card.Connect(faults);
+    if (!failed.empty()) return;
+    card.clock.SetStalled(true);
+    lastCardFolder.clear();
+    // Each time the runner lets the window thread handle its events: the test's own events
+    // (the meter's timer) are handled as the program's wait window would handle them.
+    scripted.OnWaitTick([this] {
+      ++ticks;
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      // Cancel is pressed once the step is stuck on the silent card, when the window shows.
+      if (card.clock.StalledWaits() > stalls) {
+        stalls = card.clock.StalledWaits();
+        scripted.CancelWaitAtQuery(1);
+      }
+    });
+  }
+  void Open() {
+    window = std::make_unique<CControlDlg>(card.Engine(), ui, 560, 320, 176);
+    window->show();
+  }
+  QListWidgetItem* Item(const QString& text) const {
+    const QList<QListWidgetItem*> found = window->List()->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.front();
+  }
+
+  testing::StandInCard card;
+  std::string failed;
+  ScriptedUserInterface scripted;
+  UserInterface ui = scripted.Interface();
+  std::unique_ptr<CControlDlg> window;
+  int ticks = 0;
+  int stalls = 0;
+};
+
+enum Operation { kOpen, kRefresh, kOpenFolder, kNewFolder, kRename, kDelete };
+
+}  // namespace
+
+class ControlCardStepsIntegrationTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { SetLanguage(kLanguageEnglish); }
+
+  void CancelEndsAStepTheCardNeverAnswers_data() {
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QList<int>>("messages");
+    // Opening lists the root, then SONGS for its "+"; the connection itself lists nothing. The
+    // window fills its tree with a listing of its own after the cancelled one, which the card
+    // answers here: nothing to tell.
+    QTest::newRow("open") << int(kOpen) << "silence:on=ListFirstRequest" << QList<int>{};
+    QTest::newRow("refresh") << int(kRefresh) << "silence:on=ListFirstRequest,n=3"
+                             << QList<int>{kMessageListingIncomplete};
+    QTest::newRow("open a folder") << int(kOpenFolder) << "silence:on=ListFirstRequest,n=3"
+                                   << QList<int>{kMessageListingIncomplete};
+    QTest::newRow("new folder") << int(kNewFolder) << "silence:on=CreateFolderRequest" << QList<int>{};
+    QTest::newRow("rename") << int(kRename) << "silence:on=RenameRequest" << QList<int>{};
+    QTest::newRow("delete") << int(kDelete) << "silence:on=DeleteFileRequest" << QList<int>{kMessageConfirmDelete};
+  }
+  void CancelEndsAStepTheCardNeverAnswers() {
+    QFETCH(int, operation);
+    QFETCH(QString, fault);
+    QFETCH(QList<int>, messages);
+    Rig rig({fault.toStdString()});
+    QVERIFY2(rig.failed.empty(), rig.failed.c_str());
+    GapMeter meter;
+    meter.Start();
+    if (operation == kOpen) {
+      rig.Open();
+    } else {
+      rig.Open();
+      QCOMPARE(ListTexts(rig.window->List()), (QStringList{"SONGS", "A.MID", "B.MID"}));
+      // Put on the card behind the window's back: only a new listing shows it.
+      rig.card.MakeFile("LATE.MID");
+      rig.ticks = 0;
+      switch (operation) {
+        case kRefresh:
+          rig.window->Refresh();
+          break;
+        case kOpenFolder:
+          rig.window->OpenFolder(rig.window->Operations().FindNodeByPath("0:\\SONGS\\OLD"));
+          break;
+        case kNewFolder: {
+          rig.window->Editor().NewFolderCommand();
+          QVERIFY(rig.window->Editor().NameEdit() != nullptr);
+          QTest::keyClick(rig.window->Editor().NameEdit(), Qt::Key_Return);
+          break;
+        }
+        case kRename: {
+          rig.window->List()->setCurrentItem(rig.Item("A.MID"));
+          rig.window->Editor().BeginListEdit(rig.Item("A.MID"));
+          CNameEdit* edit = rig.window->Editor().NameEdit();
+          QVERIFY(edit != nullptr);
+          edit->selectAll();
+          QTest::keyClicks(edit, "C.MID");
+          QTest::keyClick(edit, Qt::Key_Return);
+          break;
+        }
+        case kDelete:
+          rig.window->Editor().DeleteOne(ItemNode(rig.Item("A.MID")));
+          break;
+      }
+      QTRY_VERIFY(!rig.window->Editor().Editing());
+    }
+    const std::vector<std::string> events = rig.scripted.Events();
+    QVERIFY(std::find(events.begin(), events.end(), "wait cancel") != events.end());
+    QVERIFY2(rig.ticks > 1, "the window thread did not handle its events while the step ran");
+    QVERIFY2(meter.Fired() > 1, "the window thread's timer did not run while the step ran");
+    QVERIFY(!rig.scripted.WaitOpen());
+    QList<int> shown;
+    for (int number : rig.scripted.MessageNumbers()) shown << number;
+    QCOMPARE(shown, messages);
+    if (operation == kNewFolder || operation == kRename || operation == kDelete) {
+      // The outcome is uncertain: the folder is listed again and shows what the card holds.
+      QTRY_VERIFY(rig.Item("LATE.MID") != nullptr);
+      QCOMPARE(ListTexts(rig.window->List()), (QStringList{"SONGS", "A.MID", "B.MID", "LATE.MID"}));
+    }
+    qInfo("longest stretch without an answer from the window thread: %lld ms", meter.Longest());
+  }
+};
+
+}  // namespace vantrel::gui
+
+QTEST_MAIN(vantrel::gui::ControlCardStepsIntegrationTest)
+#include "ControlCardStepsIntegrationTest.moc"
