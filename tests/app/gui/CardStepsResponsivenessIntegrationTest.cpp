@@ -40,6 +40,15 @@ constexpr int kFolderFiles = 60;
 // The stand-in answers a change this late, and the probe too: long enough for the wait window.
 constexpr const char* kChangeDelay = "1500";
 
+// F0.MID, F1.MID, ...; built by appending, which GCC 12 at -O3 does not mistake for an
+// overlapping copy as it does the chain of string additions.
+std::string NumberedName(char letter, int number) {
+  std::string name(1, letter);
+  name += std::to_string(number);
+  name += ".MID";
+  return name;
+}
+
 // The longest gap between the runs of a 5 ms timer on the window thread since Start.
 // Also notes whether the wait window was up meanwhile.
 class GapMeter {
@@ -96,8 +105,8 @@ class CardStepsResponsivenessIntegrationTest : public QObject {
     const fs::path old = card / "SONGS" / "OLD";
     fs::create_directories(old);
     fs::create_directories(folder.Path() / "devices");
-    for (int i = 0; i < kRootFiles; ++i) testing::WriteFile(card / ("F" + std::to_string(i) + ".MID"), {0x42});
-    for (int i = 0; i < kFolderFiles; ++i) testing::WriteFile(old / ("S" + std::to_string(i) + ".MID"), {0x42});
+    for (int i = 0; i < kRootFiles; ++i) testing::WriteFile(card / NumberedName('F', i), {0x42});
+    for (int i = 0; i < kFolderFiles; ++i) testing::WriteFile(old / NumberedName('S', i), {0x42});
 
     const std::string delay = std::string(",ms=") + kChangeDelay;
     testing::StandInProcess instrument;
