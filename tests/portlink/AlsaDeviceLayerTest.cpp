@@ -299,6 +299,10 @@ TEST_F(AlsaDeviceIntegrationTest, UnplugDuringAReceiveEndsItByTheNoticeNotTheTim
   EXPECT_EQ(engine.ReceiveFileData(destination), TxSendFailed);
   card.join();
   EXPECT_TRUE(engine.DeviceGone());
+  // The input thread may still be passing the notice on: it ends before the engine it calls.
+  port.StopInput();
+  port.CloseInput();
+  port.CloseOutput();
 }
 
 struct LostOutputCase {

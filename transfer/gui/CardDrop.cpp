@@ -48,7 +48,8 @@ CCardDrop::CCardDrop(CTransmitDlg& dialog) : QObject(&dialog), dialog_(dialog) {
   connect(cardTarget_, &CFileDropTarget::DropHandled, this, &CCardDrop::DropHandled);
 
   // The card list is where card files are dragged from.
-  pane.List()->viewport()->installEventFilter(this);
+  cardViewport_ = pane.List()->viewport();
+  cardViewport_->installEventFilter(this);
 
   // The computer pane's file list, in whichever view it shows, takes them. Its own drags of
   // computer files leave it as before.
@@ -115,7 +116,9 @@ std::vector<NameTreeNode*> CCardDrop::CardFilesOf(const QMimeData* data) const {
 }
 
 bool CCardDrop::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == dialog_.CardPane()->List()->viewport()) {
+  // Compared through a guarded pointer: while the dialog is taken apart, the computer pane's
+  // lists still see events after the card pane is gone.
+  if (cardViewport_ != nullptr && watched == cardViewport_) {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseMove:

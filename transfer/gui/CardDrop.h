@@ -68,6 +68,7 @@ class CCardDrop final : public QObject {
   CTransmitDlg& dialog_;
   CFileDropTarget* cardTarget_ = nullptr;
   std::vector<QPointer<QAbstractItemView>> computerLists_;
+  QPointer<QWidget> cardViewport_;
   std::function<void(QMimeData*)> startDrag_;
   // A press on a card file may begin a drag. A press on a file already selected keeps the
   // selection (which the drag carries) until the release shows it was a click after all; the
