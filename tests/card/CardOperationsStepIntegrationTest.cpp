@@ -83,7 +83,9 @@ TEST_F(CardOperationsStepIntegrationTest, ACancelledChangeIsUncertainButNotRepor
   EXPECT_EQ(tree.Name(a), "A.MID");
   EXPECT_EQ(scripted.BusyDepth(), 0);
 
-  // The next step is not cancelled.
+  // The next step is not cancelled. Time runs again: it first waits out the cancelled rename's
+  // late answer.
+  card.clock.SetStalled(false);
   EXPECT_TRUE(operations->DeleteEntry(a));
   EXPECT_EQ(operations->LastResult(), TxOk);
   EXPECT_FALSE(std::filesystem::exists(card.HostPath("A.MID")));
