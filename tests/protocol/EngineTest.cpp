@@ -265,6 +265,7 @@ TEST_F(EngineTest, ReplyLeftFromAnEarlierExchangeIsNotTheNextOnesAnswer) {
 // limit from the cancel) and drops it, so that it cannot pass for its own answer.
 struct LateAnswerCase {
   const char* name;
+  bool rename;               // the cancelled request: a rename (acknowledged), else a listing
   std::uint32_t lateAnswer;  // after the cancelled request; 0: never
   std::uint64_t nextSentAt;  // the next request, after the cancelled one
 };
@@ -274,19 +275,21 @@ void PrintTo(const LateAnswerCase& c, std::ostream* os) { *os << '"' << c.name <
 class CancelledRequestTest : public EngineTest, public ::testing::WithParamInterface<LateAnswerCase> {};
 
 TEST_P(CancelledRequestTest, ItsLateAnswerIsNotTheNextRequestsAnswer) {
-  int listings = 0;
+  int requests = 0;
   instrument.OnRequest([&](const Request& r) {
-    if (r.name != "ListFirst") return;
-    if (++listings == 1) {
-      if (GetParam().lateAnswer != 0) {
-        instrument.Reply(protocol::BuildListReply(0, true, 0, 5, "OLD.MID"), GetParam().lateAnswer);
-      }
-    } else {
+    if (++requests == 1) {
+      if (GetParam().lateAnswer == 0) return;
+      // A late acknowledgement taken for a listing's answer would end it empty.
+      instrument.Reply(GetParam().rename ? protocol::BuildCommandAck(0)
+                                         : protocol::BuildListReply(0, true, 0, 5, "OLD.MID"),
+                       GetParam().lateAnswer);
+    } else if (r.name == "ListFirst") {
       instrument.Reply(protocol::BuildListReply(0, true, 0, 9, "OWN.MID"), 400);
     }
   });
   clock.After(100, [&] { engine.CancelStep(); });
-  EXPECT_EQ(engine.ListFirst("0:\\OLD"), TxCancelled);
+  EXPECT_EQ(GetParam().rename ? engine.RenameCardEntry("0:\\A", "0:\\B") : engine.ListFirst("0:\\OLD"),
+            TxCancelled);
   EXPECT_EQ(SinceLastRequest(), 100u);
   engine.ForgetStepCancel();
 
@@ -299,9 +302,10 @@ TEST_P(CancelledRequestTest, ItsLateAnswerIsNotTheNextRequestsAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     LateAnswers, CancelledRequestTest,
-    ::testing::Values(LateAnswerCase{"ArrivesBeforeTheNextAnswer", 300, 300},
-                      LateAnswerCase{"ArrivesWhileTheNextWaits", 2000, 2000},
-                      LateAnswerCase{"NeverArrives", 0, 100 + kCommandLimit + 1}),
+    ::testing::Values(LateAnswerCase{"ArrivesBeforeTheNextAnswer", false, 300, 300},
+                      LateAnswerCase{"ArrivesWhileTheNextWaits", false, 2000, 2000},
+                      LateAnswerCase{"NeverArrives", false, 0, 100 + kCommandLimit + 1},
+                      LateAnswerCase{"RenameAcknowledgedLate", true, 300, 300}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The wait for a late answer belongs to the next step, and that step's own Cancel ends it at
