@@ -23,18 +23,22 @@ bool CardOperations::RefusedWhileStepRuns() {
 }
 
 void CardOperations::Step(const std::function<void()>& body) {
+  // The callers' results start as cancelled: a body not run leaves them so.
+  if (requestCancelled_) return;
   if (stepWindow_ == nullptr) {
     body();
     return;
   }
   stepRunning_ = true;
+  bool cancelled = false;
   try {
-    RunCardStep(engine_, *stepWindow_, LoadString(kStringWaitingForCard), body, timing_);
+    cancelled = RunCardStep(engine_, *stepWindow_, LoadString(kStringWaitingForCard), body, timing_);
   } catch (...) {
     stepRunning_ = false;
     throw;
   }
   stepRunning_ = false;
+  if (cancelled && requestDepth_ > 0) requestCancelled_ = true;
 }
 
 ListingResult CardOperations::ListFolder(NameTreeNode* folder, std::uint32_t* received) {

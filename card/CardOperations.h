@@ -89,6 +89,23 @@ class CardOperations {
   // it. Whatever the windows do then must wait until it has returned.
   bool StepRunning() const { return stepRunning_; }
 
+  // One thing the user asked for that takes several steps (opening a window lists the root, then
+  // the folder it shows): once the user has cancelled one of them, the card is asked nothing
+  // more for it, and each later operation ends at once as cancelled, touching neither card nor
+  // model. Held on the calling thread for as long as the request lasts; may nest.
+  class UserRequest {
+   public:
+    explicit UserRequest(CardOperations& operations) : operations_(operations) { ++operations_.requestDepth_; }
+    ~UserRequest() {
+      if (--operations_.requestDepth_ == 0) operations_.requestCancelled_ = false;
+    }
+    UserRequest(const UserRequest&) = delete;
+    UserRequest& operator=(const UserRequest&) = delete;
+
+   private:
+    CardOperations& operations_;
+  };
+
  private:
   ListingResult ListOnCard(NameTreeNode* folder, std::uint32_t* received);
   // Lists every folder along `path` below the card root, which has just been listed.
@@ -107,6 +124,8 @@ class CardOperations {
   StepTiming timing_;
   bool stepRunning_ = false;
   TxResult last_ = TxOk;
+  int requestDepth_ = 0;
+  bool requestCancelled_ = false;  // a step of the user's request in progress was cancelled
 };
 
 // The longest request the card takes whole: its receive buffer, like the program's, holds

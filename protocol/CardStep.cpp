@@ -8,7 +8,7 @@
 
 namespace vantrel {
 
-void RunCardStep(TransactionEngine& engine, WaitWindow& wait, std::string_view text,
+bool RunCardStep(TransactionEngine& engine, WaitWindow& wait, std::string_view text,
                  const std::function<void()>& step, const StepTiming& timing) {
   engine.ForgetStepCancel();
   std::exception_ptr failure;
@@ -27,8 +27,9 @@ void RunCardStep(TransactionEngine& engine, WaitWindow& wait, std::string_view t
     });
   } catch (const std::system_error&) {
     step();
+    const bool cancelled = engine.StepCancelled();
     engine.ForgetStepCancel();
-    return;
+    return cancelled;
   }
 
   const auto start = timing.now();
@@ -46,8 +47,10 @@ void RunCardStep(TransactionEngine& engine, WaitWindow& wait, std::string_view t
   }
   worker.join();
   if (windowShown) wait.Destroy();
+  const bool cancelled = engine.StepCancelled();
   engine.ForgetStepCancel();
   if (failure) std::rethrow_exception(failure);
+  return cancelled;
 }
 
 }  // namespace vantrel

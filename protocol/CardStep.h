@@ -30,7 +30,8 @@ struct StepTiming {
 // shown, is gone again. The wait window shows `text` and its Cancel ends the step through the
 // engine's CancelStep: the request in progress ends as TxCancelled within a tick. A system out
 // of threads runs the step on the calling thread. An exception the step throws is thrown here.
-void RunCardStep(TransactionEngine& engine, WaitWindow& wait, std::string_view text,
+// True when the step was cancelled.
+bool RunCardStep(TransactionEngine& engine, WaitWindow& wait, std::string_view text,
                  const std::function<void()>& step, const StepTiming& timing = {});
 
 }  // namespace vantrel

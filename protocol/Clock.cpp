@@ -35,7 +35,7 @@ void FakeClock::WaitFor(Waitable& waitable, std::uint32_t ms) {
     next.mapped()();
     return;
   }
-  if (stalled_) {
+  if (stalled_.load()) {
     ++stalledWaits_;
     waitable.WaitRealTime(ms);
     return;

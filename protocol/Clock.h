@@ -60,8 +60,8 @@ class FakeClock final : public Clock {
   // Stalled, a wait with nothing scheduled before its end does not jump ahead: time stands
   // still and the waiter sleeps in real time until it is woken, as before a peer that never
   // answers and a deadline that never comes. For tests of what ends such a wait from another
-  // thread (a cancel).
-  void SetStalled(bool stalled) { stalled_ = stalled; }
+  // thread (a cancel). Any thread may set it: a test lets time run again once it has cancelled.
+  void SetStalled(bool stalled) { stalled_.store(stalled); }
   // How many waits have stalled so far; any thread may ask, to tell that the waiter is stuck.
   int StalledWaits() const { return stalledWaits_.load(); }
   // Milliseconds since the clock was made (does not wrap).
@@ -76,7 +76,7 @@ class FakeClock final : public Clock {
   std::uint32_t start_;
   std::uint64_t elapsed_ = 0;
   std::uint64_t nextOrder_ = 0;
-  bool stalled_ = false;
+  std::atomic<bool> stalled_{false};
   std::atomic<int> stalledWaits_{0};
   // Keyed by (due time, order of scheduling), so equal times run first come, first served.
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::function<void()>> actions_;

@@ -70,14 +70,17 @@ bool TransactionEngine::SendSysEx(std::span<const std::uint8_t> message) {
   // The library refuses while all its output slots are busy, leaving its last result at 0; the
   // slots free as the device drains. A refusal that lasts is a device fault, and the
   // transaction ends rather than hang. A refusal with a result of its own does not pass by
-  // offering the message again, least of all when the device is gone.
+  // offering the message again, least of all when the device is gone; nor does a cancelled
+  // step wait for it.
   if (DeviceGone()) return false;
   const std::uint32_t start = clock_.Now();
   while (!port_.Dump(message)) {
     const std::uint32_t result = port_.GetLastResult(PORTLINK_KIND_OUTPUT);
     if (result == kPortResultNoDevice) NoteDeviceGone();
     if (result != 0 || Passed(start, kSendRetryLimit)) return false;
-    clock_.Sleep(kSendRetryPause);
+    // The library tells no one when a slot frees; a cancelled step stops offering at once.
+    // An interrupt does not: the clean-ups sent after it must still go out.
+    if (!PauseUnlessCancelled(kSendRetryPause, false)) return false;
   }
   return true;
 }
@@ -110,8 +113,8 @@ void TransactionEngine::PollReply() {
 }
 
 bool TransactionEngine::ReplyWait::Ready() {
-  return !engine_.replies_.Empty() || engine_.DeviceGone() ||
-         (watchInterrupt && (engine_.Interrupted() || engine_.StepCancelled())) ||
+  return (watchReplies && !engine_.replies_.Empty()) || engine_.DeviceGone() ||
+         (watchInterrupt && engine_.Interrupted()) || (watchStepCancel && engine_.StepCancelled()) ||
          (watchCancel && !engine_.Continuing());
 }
 

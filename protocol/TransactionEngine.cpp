@@ -37,7 +37,35 @@ void TransactionEngine::AwaitReply(std::uint32_t start, std::uint32_t limit, boo
   const std::uint32_t untilPassed = limit - elapsed + 1;
   replyWait_.watchCancel = watchCancel;
   replyWait_.watchInterrupt = watchInterrupt;
+  replyWait_.watchStepCancel = watchInterrupt;
+  replyWait_.watchReplies = true;
   clock_.WaitFor(replyWait_, std::min(untilPassed, slice));
+}
+
+bool TransactionEngine::PauseUnlessCancelled(std::uint32_t ms, bool watchInterrupt) {
+  const std::uint32_t start = clock_.Now();
+  for (;;) {
+    if (StepCancelled() || (watchInterrupt && Interrupted()) || DeviceGone()) return false;
+    const std::uint32_t elapsed = Elapsed(start, clock_.Now());
+    if (elapsed >= ms) return true;
+    replyWait_.watchCancel = false;
+    replyWait_.watchInterrupt = watchInterrupt;
+    replyWait_.watchStepCancel = true;
+    replyWait_.watchReplies = false;
+    clock_.WaitFor(replyWait_, ms - elapsed);
+  }
+}
+
+bool TransactionEngine::DropUnansweredLateAnswer() {
+  if (!lateAnswerDue_) return true;
+  // An interrupted engine's clean-ups and a device that is gone do not wait for it.
+  while (replies_.Empty() && !Passed(lateSince_, lateLimit_) && !Interrupted() && !DeviceGone()) {
+    if (StepCancelled()) return false;
+    AwaitReply(lateSince_, lateLimit_, false);
+  }
+  replies_.Discard();
+  lateAnswerDue_ = false;
+  return true;
 }
 
 bool TransactionEngine::AwaitProbeAnswer(std::uint32_t limit, WaitWindow* wait) {
@@ -68,8 +96,7 @@ bool TransactionEngine::EnterRemoteMode(int device, WaitWindow* wait) {
   Begin(TxRemoteMode);
   if (!Send(protocol::BuildRemoteModeSet(device, 1))) return false;
   // The instrument needs a moment to change mode before it answers the query.
-  clock_.Sleep(kRemoteModeQueryDelay);
-  if (Interrupted() || StepCancelled()) return false;
+  if (!PauseUnlessCancelled(kRemoteModeQueryDelay, true)) return false;
   if (!Send(protocol::BuildModeQuery(device))) return false;
   return AwaitProbeAnswer(kRemoteModeLimit, wait);
 }
@@ -83,10 +110,13 @@ TxResult TransactionEngine::Exchange(TransactionType type, const protocol::Bytes
   Begin(type);
   // A cancelled step asks the card nothing more.
   if (StepCancelled()) return TxCancelled;
+  // A request cancelled earlier may still be answered; read now, that answer would be this
+  // one's. The wait for it belongs to this step, so the cancelled one ended at once.
+  if (!DropUnansweredLateAnswer()) return TxCancelled;
   // The card cannot answer before it has read what is still on the cable ahead of the request,
   // such as the blocks of an unpaced file before its end.
   const std::uint32_t ahead = CableBacklog();
-  if (!Send(request)) return TxSendFailed;
+  if (!Send(request)) return StepCancelled() ? TxCancelled : TxSendFailed;
   const bool handshake = type == TxBeginTransmit || type == TxEndTransmit;
   const bool cleanUp = Interrupted();
   limit = cleanUp ? std::min(limit, kInterruptedLimit) : limit + ahead;
@@ -107,7 +137,13 @@ TxResult TransactionEngine::Exchange(TransactionType type, const protocol::Bytes
       return state_.positive ? TxOk : TxRefused;
     }
     if ((!cleanUp && Interrupted()) || (handshake && !Continuing())) return TxRefused;
-    if (!cleanUp && StepCancelled()) return TxCancelled;
+    if (!cleanUp && StepCancelled()) {
+      // The card has the request and may answer it yet.
+      lateAnswerDue_ = true;
+      lateSince_ = clock_.Now();
+      lateLimit_ = kCommandLimit;
+      return TxCancelled;
+    }
     if (DeviceGone()) return TxSendFailed;
     if (Passed(start, limit)) return TxTimeout;
     AwaitReply(start, limit, handshake, UINT32_MAX, !cleanUp);
@@ -299,6 +335,12 @@ void TransactionEngine::DropLateAnswer(std::uint32_t limit) {
   const std::uint32_t start = clock_.Now();
   while (replies_.Empty() && !Passed(start, limit) && !Interrupted() && !StepCancelled()) {
     AwaitReply(start, limit, false);
+  }
+  // Cancelled before the answer came: the next request, in the next step, waits out the rest.
+  if (replies_.Empty() && StepCancelled() && !Passed(start, limit)) {
+    lateAnswerDue_ = true;
+    lateSince_ = start;
+    lateLimit_ = limit;
   }
   replies_.Discard();
 }

@@ -145,7 +145,9 @@ class TransactionEngine {
 
   // Any thread: the user cancelled the card step in progress (a probe, a listing, a rename...).
   // The wait in progress ends at once and the request ends as TxCancelled, as does every
-  // request after it, until the step is over: unlike Interrupt it is not for good.
+  // request after it, until the step is over: unlike Interrupt it is not for good. The card may
+  // still answer the cancelled request: the next request waits for that answer first, as after a
+  // time-out (see DropLateAnswer), up to kCommandLimit from the cancel.
   void CancelStep();
   // Before a step starts and once it has ended, on the thread that runs the steps: a cancel
   // belongs to one step only.
@@ -209,6 +211,9 @@ class TransactionEngine {
     explicit ReplyWait(TransactionEngine& engine) : engine_(engine) {}
     bool watchCancel = false;
     bool watchInterrupt = true;
+    // A pause that only a cancel or interrupt ends does not wake for a queued message.
+    bool watchReplies = true;
+    bool watchStepCancel = true;
     bool Ready() override;
     void WaitRealTime(std::uint32_t ms) override;
 
@@ -229,6 +234,14 @@ class TransactionEngine {
   // from the moments they were sent; 0 when it has.
   std::uint32_t CableBacklog();
   bool AwaitProbeAnswer(std::uint32_t limit, WaitWindow* wait);
+  // Before a request: waits for the late answer to a request that went unanswered (cancelled,
+  // or its wait for a late answer was), until something is queued or its limit has passed, and
+  // drops what is queued. False, leaving that answer still awaited, when the step in progress
+  // is cancelled meanwhile.
+  bool DropUnansweredLateAnswer();
+  // Sleeps `ms` on the engine's clock; false, at once, when the step is cancelled (or, if
+  // `watchInterrupt`, the engine interrupted) or the device has gone.
+  bool PauseUnlessCancelled(std::uint32_t ms, bool watchInterrupt);
   TxResult Exchange(TransactionType type, const protocol::Bytes& request, std::uint32_t limit);
   TxResult SendHandshake(protocol::MessageKind kind, bool goIdle);
   // The card file at `path` may hold part of an abandoned transmission.
@@ -261,6 +274,11 @@ class TransactionEngine {
   std::atomic<bool> interrupted_{false};
   std::atomic<bool> stepCancelled_{false};
   std::atomic<bool> deviceGone_{false};
+  // A request was sent and its answer is still to come: its step was cancelled first. The next
+  // request waits for that answer until `lateLimit_` has passed since `lateSince_`.
+  bool lateAnswerDue_ = false;
+  std::uint32_t lateSince_ = 0;
+  std::uint32_t lateLimit_ = kCommandLimit;
   // The bytes sent that the cable may not have carried yet, in microseconds of cable time, as
   // of cableCheckedAt_.
   std::uint64_t cableBacklogMicroseconds_ = 0;

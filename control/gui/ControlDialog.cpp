@@ -179,6 +179,9 @@ CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width
       ui_(ui),
       operations_(model_, engine, ui.busy, &ui.wait),
       editor_(*this) {
+  // Opening lists the root, the folder shown and the folders remembered open: one Cancel ends
+  // them all, and the window shows what it has.
+  CardOperations::UserRequest opening(operations_);
   // A stored size from a broken settings file would open an invisible window that blocks the
   // program, or one far larger than the screen with no room for the tree.
   const ControlWindowSizes sizes = FitToScreen(parent, {width, height, treeWidth});
@@ -498,6 +501,7 @@ void CControlDlg::Refresh() {
 }
 
 void CControlDlg::ListCardAgain(bool tellSilence) {
+  CardOperations::UserRequest listing(operations_);
   SaveExpanded();
   const std::string path = model_.GetNodePath(current_);
   ListingResult listed;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -83,10 +84,35 @@ TEST_F(CardOperationsStepIntegrationTest, ACancelledChangeIsUncertainButNotRepor
   EXPECT_EQ(tree.Name(a), "A.MID");
   EXPECT_EQ(scripted.BusyDepth(), 0);
 
-  // The next step is not cancelled.
+  // The next step is not cancelled. Time runs again: it first waits out the cancelled rename's
+  // late answer.
+  card.clock.SetStalled(false);
   EXPECT_TRUE(operations->DeleteEntry(a));
   EXPECT_EQ(operations->LastResult(), TxOk);
   EXPECT_FALSE(std::filesystem::exists(card.HostPath("A.MID")));
+}
+
+// One thing the user asked for may take several steps: after its Cancel the card is asked
+// nothing more for it (a second silent step would need a second Cancel), until it is over.
+TEST_F(CardOperationsStepIntegrationTest, OneCancelEndsEveryStepOfTheUsersRequest) {
+  Connect({"silence:on=ListFirstRequest,n=all"});
+  {
+    CardOperations::UserRequest opening(*operations);
+    EXPECT_TRUE(operations->ListFolder(nullptr).Cancelled());
+    EXPECT_EQ(operations->OpenPath("0:"), nullptr);
+    NameTreeNode* folder = operations->CreateFolder(tree.CardRoot(), "NEW");
+    EXPECT_EQ(folder, nullptr);
+    EXPECT_EQ(operations->LastResult(), TxCancelled);
+  }
+  EXPECT_EQ(scripted.MessageNumbers().size(), 0u);
+  const std::vector<std::string> events = scripted.Events();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "wait cancel"), 1);
+  EXPECT_FALSE(std::filesystem::exists(card.HostPath("NEW")));
+
+  // The request is over: the next one asks the card again.
+  card.clock.SetStalled(false);
+  EXPECT_NE(operations->CreateFolder(tree.CardRoot(), "NEW"), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(card.HostPath("NEW")));
 }
 
 TEST_F(CardOperationsStepIntegrationTest, AnOperationAskedForWhileAStepRunsTouchesNeitherCardNorModel) {

@@ -125,7 +125,9 @@ TEST_F(CardStepIntegrationTest, CancelEndsARequestTheCardNeverAnswersForThatStep
   EXPECT_EQ(wait.events, (std::vector<std::string>{"create at tick 5", "text busy", "cancel", "destroy"}));
   EXPECT_FALSE(engine.StepCancelled());
 
-  // The next step is not cancelled: the card's answer counts again.
+  // The next step is not cancelled: the card's answer counts again, once the cancelled request's
+  // late answer has been waited out (time runs again).
+  clock.SetStalled(false);
   instrument.OnRequest([&](const Request& r) {
     if (r.name == "DeleteFile") instrument.Reply(protocol::BuildCommandAck(0));
   });

@@ -258,6 +258,105 @@ TEST_F(EngineTest, ReplyLeftFromAnEarlierExchangeIsNotTheNextOnesAnswer) {
   EXPECT_EQ(entry.name, "OWN.MID");
 }
 
+// --- A cancelled step ---
+
+// The card may still answer a request whose step the user cancelled. The cancelled request ends
+// at once; the next request, in the next step, first waits for that answer (or for the command
+// limit from the cancel) and drops it, so that it cannot pass for its own answer.
+struct LateAnswerCase {
+  const char* name;
+  bool rename;               // the cancelled request: a rename (acknowledged), else a listing
+  std::uint32_t lateAnswer;  // after the cancelled request; 0: never
+  std::uint64_t nextSentAt;  // the next request, after the cancelled one
+};
+
+void PrintTo(const LateAnswerCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
+class CancelledRequestTest : public EngineTest, public ::testing::WithParamInterface<LateAnswerCase> {};
+
+TEST_P(CancelledRequestTest, ItsLateAnswerIsNotTheNextRequestsAnswer) {
+  int requests = 0;
+  instrument.OnRequest([&](const Request& r) {
+    if (++requests == 1) {
+      if (GetParam().lateAnswer == 0) return;
+      // A late acknowledgement taken for a listing's answer would end it empty.
+      instrument.Reply(GetParam().rename ? protocol::BuildCommandAck(0)
+                                         : protocol::BuildListReply(0, true, 0, 5, "OLD.MID"),
+                       GetParam().lateAnswer);
+    } else if (r.name == "ListFirst") {
+      instrument.Reply(protocol::BuildListReply(0, true, 0, 9, "OWN.MID"), 400);
+    }
+  });
+  clock.After(100, [&] { engine.CancelStep(); });
+  EXPECT_EQ(GetParam().rename ? engine.RenameCardEntry("0:\\A", "0:\\B") : engine.ListFirst("0:\\OLD"),
+            TxCancelled);
+  EXPECT_EQ(SinceLastRequest(), 100u);
+  engine.ForgetStepCancel();
+
+  protocol::ListEntry entry;
+  ASSERT_EQ(engine.ListFirst("0:\\NEW", &entry), TxOk);
+  EXPECT_EQ(entry.name, "OWN.MID");
+  ASSERT_EQ(instrument.Requests().size(), 2u);
+  EXPECT_EQ(instrument.Requests()[1].time - instrument.Requests()[0].time, GetParam().nextSentAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LateAnswers, CancelledRequestTest,
+    ::testing::Values(LateAnswerCase{"ArrivesBeforeTheNextAnswer", false, 300, 300},
+                      LateAnswerCase{"ArrivesWhileTheNextWaits", false, 2000, 2000},
+                      LateAnswerCase{"NeverArrives", false, 0, 100 + kCommandLimit + 1},
+                      LateAnswerCase{"RenameAcknowledgedLate", true, 300, 300}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The wait for a late answer belongs to the next step, and that step's own Cancel ends it at
+// once too; the step after it still waits out the rest.
+TEST_F(EngineTest, ACancelEndsTheWaitForAnEarlierRequestsLateAnswer) {
+  clock.After(100, [&] { engine.CancelStep(); });
+  EXPECT_EQ(engine.RenameCardEntry("0:\\A", "0:\\B"), TxCancelled);
+  engine.ForgetStepCancel();
+  clock.After(200, [&] { engine.CancelStep(); });
+  EXPECT_EQ(engine.ListFirst("0:"), TxCancelled);
+  EXPECT_EQ(clock.Passed(), 300u);
+  EXPECT_EQ(instrument.Requests().size(), 1u);
+  engine.ForgetStepCancel();
+
+  ReplyOn("ListFirst", protocol::BuildListReply(0, true, 0, 5, "A.MID"));
+  EXPECT_EQ(engine.ListFirst("0:"), TxOk);
+  EXPECT_EQ(instrument.Requests().back().time, 100 + kCommandLimit + 1);
+}
+
+// What the engine waits for between messages (the mode change's pause, a busy library) ends as
+// soon as the step is cancelled.
+struct PauseCase {
+  const char* name;
+  std::function<bool(TransactionEngine&, ScriptedInstrument&)> run;  // true: it ended well
+};
+
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
+class CancelledPauseTest : public EngineTest, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(CancelledPauseTest, EndsAtOnce) {
+  clock.After(100, [&] { engine.CancelStep(); });
+  EXPECT_FALSE(GetParam().run(engine, instrument));
+  EXPECT_EQ(clock.Passed(), 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, CancelledPauseTest,
+    ::testing::Values(PauseCase{"BeforeTheModeQuery",
+                                [](TransactionEngine& e, ScriptedInstrument& i) {
+                                  const bool entered = e.EnterRemoteMode(0, nullptr);
+                                  // The query is not sent.
+                                  return entered || i.Requests().size() != 1;
+                                }},
+                      PauseCase{"OfferingARefusedMessage",
+                                [](TransactionEngine& e, ScriptedInstrument& i) {
+                                  i.refuseAllDumps = true;
+                                  return e.DeleteFileOnCard("0:\\A") != TxCancelled;
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(EngineTest, ModeAnswerWithTheWrongLastByteIsNoAnswer) {
   Bytes wrong = protocol::BuildModeReadyReply(0);
   wrong[7] = 0x00;

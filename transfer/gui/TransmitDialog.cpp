@@ -264,10 +264,14 @@ CTransmitDlg::CTransmitDlg(int mode, TransferContext& context, const std::vector
   BuildCardPane(icons);
   layout->addWidget(cardArea_, 2);
 
-  // The card pane opens where the last card pane closed, or at the card root.
-  NameTreeNode* opened = lastCardFolder.empty() ? nullptr : operations_.OpenPath(lastCardFolder);
-  cardPane_->SetFilterPattern(FilterPattern(filterIndex_).toStdString());
-  cardPane_->OpenCardFolder(opened);
+  {
+    // The card pane opens where the last card pane closed, or at the card root; once the user
+    // cancelled the path's listing, the root is not asked for again.
+    CardOperations::UserRequest opening(operations_);
+    NameTreeNode* opened = lastCardFolder.empty() ? nullptr : operations_.OpenPath(lastCardFolder);
+    cardPane_->SetFilterPattern(FilterPattern(filterIndex_).toStdString());
+    cardPane_->OpenCardFolder(opened);
+  }
   drop_ = new CCardDrop(*this);
 
   resize(640, mode_ == kTransmitModeReceive ? 700 : 660);

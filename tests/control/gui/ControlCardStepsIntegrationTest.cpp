@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 
@@ -70,9 +71,12 @@ struct Rig {
       ++ticks;
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       // Cancel is pressed once the step is stuck on the silent card, when the window shows.
+      // Then time runs again, unless asked otherwise: the card's deadlines, and the next step's
+      // wait for the cancelled request's late answer, pass as they would.
       if (card.clock.StalledWaits() > stalls) {
         stalls = card.clock.StalledWaits();
         scripted.CancelWaitAtQuery(1);
+        if (!stallAfterCancel) card.clock.SetStalled(false);
       }
     });
   }
@@ -92,6 +96,9 @@ struct Rig {
   std::unique_ptr<CControlDlg> window;
   int ticks = 0;
   int stalls = 0;
+  // Still stalled after a Cancel, the card's silence holds up every further step until the
+  // next Cancel: a step that should not have been taken shows its own wait window.
+  bool stallAfterCancel = false;
 };
 
 enum Operation { kOpen, kRefresh, kOpenFolder, kNewFolder, kRename, kDelete };
@@ -108,10 +115,12 @@ class ControlCardStepsIntegrationTest : public QObject {
     QTest::addColumn<int>("operation");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QList<int>>("messages");
-    // Opening lists the root, then SONGS for its "+"; the connection itself lists nothing. The
-    // window fills its tree with a listing of its own after the cancelled one, which the card
-    // answers here: nothing to tell.
-    QTest::newRow("open") << int(kOpen) << "silence:on=ListFirstRequest" << QList<int>{};
+    // Opening lists the root, then SONGS for its "+"; the connection itself lists nothing. Once
+    // the root's listing is cancelled, the window asks the card nothing more for its opening,
+    // not even a card that would answer now, and says that it did not list all.
+    QTest::newRow("open") << int(kOpen) << "silence:on=ListFirstRequest" << QList<int>{kMessageListingIncomplete};
+    QTest::newRow("open a silent card") << int(kOpen) << "silence:on=ListFirstRequest,n=all"
+                                        << QList<int>{kMessageListingIncomplete};
     QTest::newRow("refresh") << int(kRefresh) << "silence:on=ListFirstRequest,n=3"
                              << QList<int>{kMessageListingIncomplete};
     QTest::newRow("open a folder") << int(kOpenFolder) << "silence:on=ListFirstRequest,n=3"
@@ -129,7 +138,12 @@ class ControlCardStepsIntegrationTest : public QObject {
     GapMeter meter;
     meter.Start();
     if (operation == kOpen) {
+      rig.stallAfterCancel = true;
       rig.Open();
+      // The window is open on what it has: the card, nothing listed.
+      QVERIFY(rig.window->isVisible());
+      QCOMPARE(rig.window->Tree()->topLevelItemCount(), 1);
+      QCOMPARE(ListTexts(rig.window->List()), QStringList{});
     } else {
       rig.Open();
       QCOMPARE(ListTexts(rig.window->List()), (QStringList{"SONGS", "A.MID", "B.MID"}));
@@ -166,7 +180,9 @@ class ControlCardStepsIntegrationTest : public QObject {
       QTRY_VERIFY(!rig.window->Editor().Editing());
     }
     const std::vector<std::string> events = rig.scripted.Events();
-    QVERIFY(std::find(events.begin(), events.end(), "wait cancel") != events.end());
+    // One Cancel ends what the user asked for: no second wait window.
+    QCOMPARE(std::count(events.begin(), events.end(), "wait create"), std::ptrdiff_t{1});
+    QCOMPARE(std::count(events.begin(), events.end(), "wait cancel"), std::ptrdiff_t{1});
     QVERIFY2(rig.ticks > 1, "the window thread did not handle its events while the step ran");
     QVERIFY2(meter.Fired() > 1, "the window thread's timer did not run while the step ran");
     QVERIFY(!rig.scripted.WaitOpen());

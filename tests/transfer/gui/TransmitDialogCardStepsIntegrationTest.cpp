@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 
 #include "shell/Language.h"
@@ -29,7 +30,7 @@ QStringList ListTexts(const QTreeWidget* list) {
   return texts;
 }
 
-enum Operation { kOpen, kOpenFolder, kRefresh, kNewFolder };
+enum Operation { kOpen, kOpenWhereItWas, kOpenFolder, kRefresh, kNewFolder };
 
 }  // namespace
 
@@ -47,6 +48,10 @@ class TransmitDialogCardStepsIntegrationTest : public QObject {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QList<int>>("messages");
     QTest::newRow("open") << int(kOpen) << "silence:on=ListFirstRequest" << QList<int>{kMessageListingIncomplete};
+    // Opening the last folder lists the root and the path; once that is cancelled, the root is
+    // not asked for again.
+    QTest::newRow("open where it was") << int(kOpenWhereItWas) << "silence:on=ListFirstRequest,n=all"
+                                       << QList<int>{kMessageListingIncomplete};
     QTest::newRow("open a folder") << int(kOpenFolder) << "silence:on=ListFirstRequest,n=2"
                                    << QList<int>{kMessageListingIncomplete};
     QTest::newRow("refresh") << int(kRefresh) << "silence:on=ListFirstRequest,n=2"
@@ -63,7 +68,12 @@ class TransmitDialogCardStepsIntegrationTest : public QObject {
     const std::string failed = card.Connect({fault.toStdString()});
     QVERIFY2(failed.empty(), failed.c_str());
     card.clock.SetStalled(true);
-    lastCardFolder.clear();
+    lastCardFolder = operation == kOpenWhereItWas ? "0:\\SONGS" : "";
+    // Still stalled after its Cancel, the silent card holds up a step that should not have been
+    // taken until it shows a wait window of its own; otherwise time runs again after the
+    // Cancel: the card's deadlines, and the next step's wait for the cancelled request's late
+    // answer, pass as they would.
+    const bool stallAfterCancel = operation == kOpen || operation == kOpenWhereItWas;
 
     ScriptedUserInterface scripted;
     UserInterface ui = scripted.Interface();
@@ -76,6 +86,7 @@ class TransmitDialogCardStepsIntegrationTest : public QObject {
       if (card.clock.StalledWaits() > stalls) {
         stalls = card.clock.StalledWaits();
         scripted.CancelWaitAtQuery(1);
+        if (!stallAfterCancel) card.clock.SetStalled(false);
       }
     });
     // The window thread's timer and the longest gap between its runs.
@@ -96,7 +107,7 @@ class TransmitDialogCardStepsIntegrationTest : public QObject {
     CTransmitDlg dialog(kTransmitModeTransmit, context, {}, icons_);
     dialog.show();
     CCardPane* pane = dialog.CardPane();
-    if (operation != kOpen) {
+    if (operation != kOpen && operation != kOpenWhereItWas) {
       QCOMPARE(ListTexts(pane->List()), (QStringList{"SONGS", "A.MID"}));
       card.MakeFile("LATE.MID");
       ticks = 0;
@@ -117,7 +128,9 @@ class TransmitDialogCardStepsIntegrationTest : public QObject {
       QTRY_VERIFY(!pane->NameEditActive());
     }
     const std::vector<std::string> events = scripted.Events();
-    QVERIFY(std::find(events.begin(), events.end(), "wait cancel") != events.end());
+    // One Cancel ends what the user asked for: no second wait window.
+    QCOMPARE(std::count(events.begin(), events.end(), "wait create"), std::ptrdiff_t{1});
+    QCOMPARE(std::count(events.begin(), events.end(), "wait cancel"), std::ptrdiff_t{1});
     QVERIFY2(ticks > 1, "the window thread did not handle its events while the step ran");
     QVERIFY2(fired > 1, "the window thread's timer did not run while the step ran");
     QVERIFY(!scripted.WaitOpen());
