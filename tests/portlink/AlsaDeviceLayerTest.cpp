@@ -116,6 +116,23 @@ TEST_F(AlsaDeviceListingTest, NoSequencerClientIsLeftBehindWhenNoThreadCanStart)
   EXPECT_EQ(model_.OpenClients(), before);
 }
 
+// Closes both ports when it goes, before the engine declared ahead of it: the input thread may
+// still be passing the device's notice on to the engine when a test ends.
+class PortsClosedFirst {
+ public:
+  explicit PortsClosedFirst(LibraryPort& port) : port_(port) {}
+  ~PortsClosedFirst() {
+    port_.StopInput();
+    port_.CloseInput();
+    port_.CloseOutput();
+  }
+  PortsClosedFirst(const PortsClosedFirst&) = delete;
+  PortsClosedFirst& operator=(const PortsClosedFirst&) = delete;
+
+ private:
+  LibraryPort& port_;
+};
+
 class AlsaDeviceIntegrationTest : public ::testing::Test {
  protected:
   AlsaDeviceIntegrationTest() {
@@ -266,6 +283,7 @@ TEST_F(AlsaDeviceIntegrationTest, TransactionAfterTheDeviceIsGoneEndsAsSendFaile
   LibraryPort port(*library_);
   FakeClock clock;
   TransactionEngine engine(port, clock);
+  const PortsClosedFirst closed(port);
   ASSERT_TRUE(port.OpenInput(&TransactionEngine::OnMidiInput, 0));
   ASSERT_TRUE(port.OpenOutput(0));
   ASSERT_TRUE(port.StartInput());
@@ -281,6 +299,7 @@ TEST_F(AlsaDeviceIntegrationTest, UnplugDuringAReceiveEndsItByTheNoticeNotTheTim
   LibraryPort port(*library_);
   SystemClock clock;
   TransactionEngine engine(port, clock);
+  const PortsClosedFirst closed(port);
   ASSERT_TRUE(port.OpenInput(&TransactionEngine::OnMidiInput, 0));
   ASSERT_TRUE(port.OpenOutput(0));
   ASSERT_TRUE(port.StartInput());
@@ -299,10 +318,6 @@ TEST_F(AlsaDeviceIntegrationTest, UnplugDuringAReceiveEndsItByTheNoticeNotTheTim
   EXPECT_EQ(engine.ReceiveFileData(destination), TxSendFailed);
   card.join();
   EXPECT_TRUE(engine.DeviceGone());
-  // The input thread may still be passing the notice on: it ends before the engine it calls.
-  port.StopInput();
-  port.CloseInput();
-  port.CloseOutput();
 }
 
 struct LostOutputCase {
