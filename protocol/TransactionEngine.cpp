@@ -138,10 +138,11 @@ TxResult TransactionEngine::Exchange(TransactionType type, const protocol::Bytes
     }
     if ((!cleanUp && Interrupted()) || (handshake && !Continuing())) return TxRefused;
     if (!cleanUp && StepCancelled()) {
-      // The card has the request and may answer it yet.
+      // The card has the request and may answer it yet: as late as the request's own limit (a
+      // new folder's is long), and at least a command's time after the cancel.
       lateAnswerDue_ = true;
-      lateSince_ = clock_.Now();
-      lateLimit_ = kCommandLimit;
+      lateSince_ = start;
+      lateLimit_ = std::max(limit, clock_.Now() - start + kCommandLimit);
       return TxCancelled;
     }
     if (DeviceGone()) return TxSendFailed;

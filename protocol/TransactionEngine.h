@@ -147,7 +147,8 @@ class TransactionEngine {
   // The wait in progress ends at once and the request ends as TxCancelled, as does every
   // request after it, until the step is over: unlike Interrupt it is not for good. The card may
   // still answer the cancelled request: the next request waits for that answer first, as after a
-  // time-out (see DropLateAnswer), up to kCommandLimit from the cancel.
+  // time-out (see DropLateAnswer), until the cancelled request's own limit has passed, and at
+  // least kCommandLimit from the cancel.
   void CancelStep();
   // Before a step starts and once it has ended, on the thread that runs the steps: a cancel
   // belongs to one step only.

@@ -261,11 +261,14 @@ TEST_F(EngineTest, ReplyLeftFromAnEarlierExchangeIsNotTheNextOnesAnswer) {
 // --- A cancelled step ---
 
 // The card may still answer a request whose step the user cancelled. The cancelled request ends
-// at once; the next request, in the next step, first waits for that answer (or for the command
-// limit from the cancel) and drops it, so that it cannot pass for its own answer.
+// at once; the next request, in the next step, first waits for that answer (until the cancelled
+// request's own limit, and at least the command limit from the cancel) and drops it, so that it
+// cannot pass for its own answer.
+enum class Cancelled { kListing, kRename, kNewFolder };
+
 struct LateAnswerCase {
   const char* name;
-  bool rename;               // the cancelled request: a rename (acknowledged), else a listing
+  Cancelled request;         // acknowledged when it is a change
   std::uint32_t lateAnswer;  // after the cancelled request; 0: never
   std::uint64_t nextSentAt;  // the next request, after the cancelled one
 };
@@ -280,16 +283,18 @@ TEST_P(CancelledRequestTest, ItsLateAnswerIsNotTheNextRequestsAnswer) {
     if (++requests == 1) {
       if (GetParam().lateAnswer == 0) return;
       // A late acknowledgement taken for a listing's answer would end it empty.
-      instrument.Reply(GetParam().rename ? protocol::BuildCommandAck(0)
-                                         : protocol::BuildListReply(0, true, 0, 5, "OLD.MID"),
+      instrument.Reply(GetParam().request == Cancelled::kListing ? protocol::BuildListReply(0, true, 0, 5, "OLD.MID")
+                                                                 : protocol::BuildCommandAck(0),
                        GetParam().lateAnswer);
     } else if (r.name == "ListFirst") {
       instrument.Reply(protocol::BuildListReply(0, true, 0, 9, "OWN.MID"), 400);
     }
   });
   clock.After(100, [&] { engine.CancelStep(); });
-  EXPECT_EQ(GetParam().rename ? engine.RenameCardEntry("0:\\A", "0:\\B") : engine.ListFirst("0:\\OLD"),
-            TxCancelled);
+  const TxResult cancelled = GetParam().request == Cancelled::kRename      ? engine.RenameCardEntry("0:\\A", "0:\\B")
+                             : GetParam().request == Cancelled::kNewFolder ? engine.CreateCardFolder("0:\\DIR")
+                                                                            : engine.ListFirst("0:\\OLD");
+  EXPECT_EQ(cancelled, TxCancelled);
   EXPECT_EQ(SinceLastRequest(), 100u);
   engine.ForgetStepCancel();
 
@@ -302,10 +307,13 @@ TEST_P(CancelledRequestTest, ItsLateAnswerIsNotTheNextRequestsAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     LateAnswers, CancelledRequestTest,
-    ::testing::Values(LateAnswerCase{"ArrivesBeforeTheNextAnswer", false, 300, 300},
-                      LateAnswerCase{"ArrivesWhileTheNextWaits", false, 2000, 2000},
-                      LateAnswerCase{"NeverArrives", false, 0, 100 + kCommandLimit + 1},
-                      LateAnswerCase{"RenameAcknowledgedLate", true, 300, 300}),
+    ::testing::Values(LateAnswerCase{"ArrivesBeforeTheNextAnswer", Cancelled::kListing, 300, 300},
+                      LateAnswerCase{"ArrivesWhileTheNextWaits", Cancelled::kListing, 2000, 2000},
+                      LateAnswerCase{"NeverArrives", Cancelled::kListing, 0, 100 + kCommandLimit + 1},
+                      LateAnswerCase{"RenameAcknowledgedLate", Cancelled::kRename, 300, 300},
+                      // A new folder may take the card its whole longer limit.
+                      LateAnswerCase{"NewFolderAcknowledgedLate", Cancelled::kNewFolder, 5000, 5000},
+                      LateAnswerCase{"NewFolderNeverAcknowledged", Cancelled::kNewFolder, 0, kCreateFolderLimit + 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The wait for a late answer belongs to the next step, and that step's own Cancel ends it at
