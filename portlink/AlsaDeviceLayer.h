@@ -6,7 +6,7 @@
 // Threads: the layer is called from the ports' threads; its one listing client is guarded by
 // `mutex_`. Each open device is a sequencer client of its own with a thread of its own (the
 // input device's reader, the output device's writer), described with the device classes in
-// AlsaDeviceLayer.cpp. Output is paced by `clock_`, which tests replace.
+// AlsaInputDevice.cpp and AlsaOutputDevice.cpp. Output is paced by `clock_`, which tests replace.
 
 #include <memory>
 #include <mutex>
@@ -47,9 +47,8 @@ class AlsaDeviceLayer : public MidiDeviceLayer {
  private:
   std::vector<Address> Ports(PortKind kind);
   // Our port and the device's are written to |ours| and |device|.
-  MidiResult Connect(PortKind kind, std::uint32_t id,
-                     std::unique_ptr<AlsaSequencerClient>& client, snd_seq_addr_t& ours,
-                     snd_seq_addr_t& device);
+  MidiResult Connect(PortKind kind, std::uint32_t id, std::unique_ptr<AlsaSequencerClient>& client,
+                     snd_seq_addr_t& ours, snd_seq_addr_t& device);
 
   std::unique_ptr<AlsaSequencer> ownSequencer_;
   std::unique_ptr<DeviceClock> ownClock_;
