@@ -28,6 +28,9 @@ class CMidiPort {
   virtual std::uint32_t GetDeviceID() const { return deviceId_; }
   virtual MidiResult GetErrorText(std::string& text) const;
   virtual MidiResult GetLastResult() const { return lastResult_; }
+  // An operation that ended by an exception leaves its result here, where the program looks
+  // for the reason of a 0.
+  void KeepFailure(MidiResult result) { lastResult_ = result; }
 
  protected:
   PortKind Kind() const { return kind_ == kPortKindInput ? PortKind::Input : PortKind::Output; }
