@@ -32,11 +32,11 @@ class AlsaDeviceLayer : public MidiDeviceLayer {
   ~AlsaDeviceLayer() override;
 
   std::uint32_t DeviceCount(PortKind kind) override;
-  MidiResult ProductName(PortKind kind, std::uint32_t id, std::string& name) override;
-  MidiResult OpenInput(std::uint32_t id, InputNotifications& receiver,
-                       std::unique_ptr<MidiInputDevice>& device) override;
-  MidiResult OpenOutput(std::uint32_t id, OutputNotifications& receiver,
-                        std::unique_ptr<MidiOutputDevice>& device) override;
+  [[nodiscard]] MidiResult ProductName(PortKind kind, std::uint32_t id, std::string& name) override;
+  [[nodiscard]] MidiResult OpenInput(std::uint32_t id, InputNotifications& receiver,
+                                     std::unique_ptr<MidiInputDevice>& device) override;
+  [[nodiscard]] MidiResult OpenOutput(std::uint32_t id, OutputNotifications& receiver,
+                                      std::unique_ptr<MidiOutputDevice>& device) override;
 
   struct Address {
     int client = 0;
@@ -47,8 +47,9 @@ class AlsaDeviceLayer : public MidiDeviceLayer {
  private:
   std::vector<Address> Ports(PortKind kind);
   // Our port and the device's are written to |ours| and |device|.
-  MidiResult Connect(PortKind kind, std::uint32_t id, std::unique_ptr<AlsaSequencerClient>& client,
-                     snd_seq_addr_t& ours, snd_seq_addr_t& device);
+  [[nodiscard]] MidiResult Connect(PortKind kind, std::uint32_t id,
+                                   std::unique_ptr<AlsaSequencerClient>& client,
+                                   snd_seq_addr_t& ours, snd_seq_addr_t& device);
 
   std::unique_ptr<AlsaSequencer> ownSequencer_;
   std::unique_ptr<DeviceClock> ownClock_;

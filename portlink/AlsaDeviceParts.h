@@ -44,15 +44,18 @@ struct Link {
 
 // Makes the input device over |client|, subscribed as |link| says, and starts its reader;
 // |device| receives it once the reader runs.
-MidiResult StartInputDevice(std::unique_ptr<AlsaSequencerClient> client, const Link& link,
-                            InputNotifications& receiver, AlsaSequencer& sequencer,
-                            std::unique_ptr<MidiInputDevice>& device);
+[[nodiscard]] MidiResult StartInputDevice(std::unique_ptr<AlsaSequencerClient> client,
+                                          const Link& link, InputNotifications& receiver,
+                                          AlsaSequencer& sequencer,
+                                          std::unique_ptr<MidiInputDevice>& device);
 
 // Makes the output device over |client|, paced by |clock|, and starts its writer; |device|
 // receives it once the writer runs.
-MidiResult StartOutputDevice(std::unique_ptr<AlsaSequencerClient> client, const Link& link,
-                             std::unique_ptr<AlsaMidiEncoder> encoder, DeviceClock& clock,
-                             OutputNotifications& receiver, AlsaSequencer& sequencer,
-                             std::unique_ptr<MidiOutputDevice>& device);
+[[nodiscard]] MidiResult StartOutputDevice(std::unique_ptr<AlsaSequencerClient> client,
+                                           const Link& link,
+                                           std::unique_ptr<AlsaMidiEncoder> encoder,
+                                           DeviceClock& clock, OutputNotifications& receiver,
+                                           AlsaSequencer& sequencer,
+                                           std::unique_ptr<MidiOutputDevice>& device);
 
 }  // namespace vantrel::portlink::alsa

@@ -26,21 +26,22 @@ class AlsaSequencerClient {
   virtual ~AlsaSequencerClient() = default;
   virtual int ClientId() = 0;
   // Enumeration: start with client (or port) -1 in |info|; each call moves to the next one.
-  virtual int QueryNextClient(snd_seq_client_info_t* info) = 0;
-  virtual int QueryNextPort(snd_seq_port_info_t* info) = 0;
-  virtual int CreateSimplePort(const char* name, unsigned capabilities, unsigned type) = 0;
-  virtual int ConnectFrom(int port, int senderClient, int senderPort) = 0;
-  virtual int ConnectTo(int port, int destClient, int destPort) = 0;
+  [[nodiscard]] virtual int QueryNextClient(snd_seq_client_info_t* info) = 0;
+  [[nodiscard]] virtual int QueryNextPort(snd_seq_port_info_t* info) = 0;
+  [[nodiscard]] virtual int CreateSimplePort(const char* name, unsigned capabilities,
+                                             unsigned type) = 0;
+  [[nodiscard]] virtual int ConnectFrom(int port, int senderClient, int senderPort) = 0;
+  [[nodiscard]] virtual int ConnectTo(int port, int destClient, int destPort) = 0;
   // How many events the kernel keeps for us before it drops input, and how many bytes the
   // sound library reads at once.
-  virtual int SetClientPoolInput(std::size_t events) = 0;
-  virtual int SetInputBufferSize(std::size_t bytes) = 0;
+  [[nodiscard]] virtual int SetClientPoolInput(std::size_t events) = 0;
+  [[nodiscard]] virtual int SetInputBufferSize(std::size_t bytes) = 0;
   // Appends the descriptors to poll for |events|.
-  virtual int PollDescriptors(std::vector<pollfd>& fds, short events) = 0;
-  virtual int EventOutputDirect(snd_seq_event_t* event) = 0;
+  [[nodiscard]] virtual int PollDescriptors(std::vector<pollfd>& fds, short events) = 0;
+  [[nodiscard]] virtual int EventOutputDirect(snd_seq_event_t* event) = 0;
   // The next event, valid until the next call; -EAGAIN when none is waiting, -ENOSPC once after
   // the kernel dropped input.
-  virtual int EventInput(snd_seq_event_t** event) = 0;
+  [[nodiscard]] virtual int EventInput(snd_seq_event_t** event) = 0;
 };
 
 // Turns a MIDI byte stream into sequencer events (snd_midi_event_t). A SysEx event's data
@@ -57,9 +58,10 @@ class AlsaSequencer {
  public:
   virtual ~AlsaSequencer() = default;
   // A client named |name|; -ENOENT without a sequencer.
-  virtual int Open(int streams, int mode, const char* name,
-                   std::unique_ptr<AlsaSequencerClient>& client) = 0;
-  virtual int NewEncoder(std::size_t bufferBytes, std::unique_ptr<AlsaMidiEncoder>& encoder) = 0;
+  [[nodiscard]] virtual int Open(int streams, int mode, const char* name,
+                                 std::unique_ptr<AlsaSequencerClient>& client) = 0;
+  [[nodiscard]] virtual int NewEncoder(std::size_t bufferBytes,
+                                       std::unique_ptr<AlsaMidiEncoder>& encoder) = 0;
   // Runs |body| on a new thread; throws std::system_error, as std::thread does, when no thread
   // can be started.
   virtual std::thread StartThread(std::function<void()> body) = 0;
@@ -68,9 +70,10 @@ class AlsaSequencer {
 // The real sound library.
 class SystemAlsaSequencer final : public AlsaSequencer {
  public:
-  int Open(int streams, int mode, const char* name,
-           std::unique_ptr<AlsaSequencerClient>& client) override;
-  int NewEncoder(std::size_t bufferBytes, std::unique_ptr<AlsaMidiEncoder>& encoder) override;
+  [[nodiscard]] int Open(int streams, int mode, const char* name,
+                         std::unique_ptr<AlsaSequencerClient>& client) override;
+  [[nodiscard]] int NewEncoder(std::size_t bufferBytes,
+                               std::unique_ptr<AlsaMidiEncoder>& encoder) override;
   std::thread StartThread(std::function<void()> body) override;
 };
 

@@ -16,11 +16,11 @@ class CombinedDeviceLayer : public MidiDeviceLayer {
       : layers_(std::move(layers)) {}
 
   std::uint32_t DeviceCount(PortKind kind) override;
-  MidiResult ProductName(PortKind kind, std::uint32_t id, std::string& name) override;
-  MidiResult OpenInput(std::uint32_t id, InputNotifications& receiver,
-                       std::unique_ptr<MidiInputDevice>& device) override;
-  MidiResult OpenOutput(std::uint32_t id, OutputNotifications& receiver,
-                        std::unique_ptr<MidiOutputDevice>& device) override;
+  [[nodiscard]] MidiResult ProductName(PortKind kind, std::uint32_t id, std::string& name) override;
+  [[nodiscard]] MidiResult OpenInput(std::uint32_t id, InputNotifications& receiver,
+                                     std::unique_ptr<MidiInputDevice>& device) override;
+  [[nodiscard]] MidiResult OpenOutput(std::uint32_t id, OutputNotifications& receiver,
+                                      std::unique_ptr<MidiOutputDevice>& device) override;
 
  private:
   // The layer that holds device |id| and the id within it; null when |id| is out of range.

@@ -23,7 +23,7 @@ class InputBufferQueue {
  public:
   explicit InputBufferQueue(InputNotifications& receiver) : receiver_(&receiver) {}
 
-  MidiResult Add(MidiHeader& header);
+  [[nodiscard]] MidiResult Add(MidiHeader& header);
 
   // Called, on the thread that adds, each time a buffer is queued: a reader that waits for
   // room learns there is some. An empty hook clears it.
@@ -59,16 +59,16 @@ class QueuedInputDevice : public MidiInputDevice {
  public:
   explicit QueuedInputDevice(InputNotifications& receiver) : buffers_(receiver) {}
 
-  MidiResult AddBuffer(MidiHeader& header) override { return buffers_.Add(header); }
-  MidiResult Start() override { return SetStarted(true); }
-  MidiResult Stop() override { return SetStarted(false); }
-  MidiResult Reset() override {
+  [[nodiscard]] MidiResult AddBuffer(MidiHeader& header) override { return buffers_.Add(header); }
+  [[nodiscard]] MidiResult Start() override { return SetStarted(true); }
+  [[nodiscard]] MidiResult Stop() override { return SetStarted(false); }
+  [[nodiscard]] MidiResult Reset() override {
     buffers_.ReturnAll();
     return kMidiNoError;
   }
 
  protected:
-  virtual MidiResult SetStarted(bool started) = 0;
+  [[nodiscard]] virtual MidiResult SetStarted(bool started) = 0;
   InputBufferQueue& Buffers() { return buffers_; }
 
  private:

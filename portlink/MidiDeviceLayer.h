@@ -50,8 +50,8 @@ struct MidiHeader {
 
 // The header-state rules every backend shares: prepare before queueing, no unprepare while the
 // device holds the header.
-MidiResult PrepareHeader(MidiHeader& header);
-MidiResult UnprepareHeader(MidiHeader& header);
+[[nodiscard]] MidiResult PrepareHeader(MidiHeader& header);
+[[nodiscard]] MidiResult UnprepareHeader(MidiHeader& header);
 // The device lets go of |header|: filled or sent, it goes back to the port.
 void MarkHeaderDone(MidiHeader& header);
 
@@ -77,32 +77,32 @@ class OutputNotifications {
 class MidiInputDevice {
  public:
   virtual ~MidiInputDevice() = default;
-  virtual MidiResult Prepare(MidiHeader& header) { return PrepareHeader(header); }
-  virtual MidiResult Unprepare(MidiHeader& header) { return UnprepareHeader(header); }
-  virtual MidiResult AddBuffer(MidiHeader& header) = 0;
-  virtual MidiResult Start() = 0;
-  virtual MidiResult Stop() = 0;
+  [[nodiscard]] virtual MidiResult Prepare(MidiHeader& header) { return PrepareHeader(header); }
+  [[nodiscard]] virtual MidiResult Unprepare(MidiHeader& header) { return UnprepareHeader(header); }
+  [[nodiscard]] virtual MidiResult AddBuffer(MidiHeader& header) = 0;
+  [[nodiscard]] virtual MidiResult Start() = 0;
+  [[nodiscard]] virtual MidiResult Stop() = 0;
   // Hands every queued buffer back at once, marked done.
-  virtual MidiResult Reset() = 0;
+  [[nodiscard]] virtual MidiResult Reset() = 0;
   // Once Close has returned, whatever its result, the device holds no header and sends no
   // notification.
-  virtual MidiResult Close() = 0;
+  [[nodiscard]] virtual MidiResult Close() = 0;
 };
 
 class MidiOutputDevice {
  public:
   virtual ~MidiOutputDevice() = default;
   // |packed| holds the status byte in its lowest byte, then the data bytes.
-  virtual MidiResult ShortMessage(std::uint32_t packed) = 0;
-  virtual MidiResult Prepare(MidiHeader& header) { return PrepareHeader(header); }
-  virtual MidiResult Unprepare(MidiHeader& header) { return UnprepareHeader(header); }
-  virtual MidiResult LongMessage(MidiHeader& header) = 0;
+  [[nodiscard]] virtual MidiResult ShortMessage(std::uint32_t packed) = 0;
+  [[nodiscard]] virtual MidiResult Prepare(MidiHeader& header) { return PrepareHeader(header); }
+  [[nodiscard]] virtual MidiResult Unprepare(MidiHeader& header) { return UnprepareHeader(header); }
+  [[nodiscard]] virtual MidiResult LongMessage(MidiHeader& header) = 0;
   // Abandons every long message not yet sent; each gets its completion.
-  virtual MidiResult Reset() = 0;
+  [[nodiscard]] virtual MidiResult Reset() = 0;
   // Gives what is queued a short while to go out (the last message before a close is often
   // the one that ends a session), then abandons the rest. Once Close has returned the device
   // holds no header and sends no notification.
-  virtual MidiResult Close() = 0;
+  [[nodiscard]] virtual MidiResult Close() = 0;
 };
 
 class MidiDeviceLayer {
@@ -110,12 +110,13 @@ class MidiDeviceLayer {
   virtual ~MidiDeviceLayer() = default;
   // Counted afresh at every call: devices come and go.
   virtual std::uint32_t DeviceCount(PortKind kind) = 0;
-  virtual MidiResult ProductName(PortKind kind, std::uint32_t id, std::string& name) = 0;
-  virtual MidiResult OpenInput(std::uint32_t id, InputNotifications& receiver,
-                               std::unique_ptr<MidiInputDevice>& device) = 0;
-  virtual MidiResult OpenOutput(std::uint32_t id, OutputNotifications& receiver,
-                                std::unique_ptr<MidiOutputDevice>& device) = 0;
-  virtual MidiResult ErrorText(PortKind kind, MidiResult code, std::string& text);
+  [[nodiscard]] virtual MidiResult ProductName(PortKind kind, std::uint32_t id,
+                                               std::string& name) = 0;
+  [[nodiscard]] virtual MidiResult OpenInput(std::uint32_t id, InputNotifications& receiver,
+                                             std::unique_ptr<MidiInputDevice>& device) = 0;
+  [[nodiscard]] virtual MidiResult OpenOutput(std::uint32_t id, OutputNotifications& receiver,
+                                              std::unique_ptr<MidiOutputDevice>& device) = 0;
+  [[nodiscard]] virtual MidiResult ErrorText(PortKind kind, MidiResult code, std::string& text);
 };
 
 }  // namespace vantrel::portlink

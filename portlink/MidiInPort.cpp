@@ -7,7 +7,7 @@
 namespace vantrel::portlink {
 
 CMidiInPort::~CMidiInPort() {
-  Close();
+  (void)Close();  // going away: no one is left to hear that the device's close failed
   StopInputThread();
 }
 

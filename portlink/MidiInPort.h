@@ -35,10 +35,10 @@ class CMidiInPort : public CMidiPort, private InputNotifications {
   void EnableInputThread() { inputThreadEnabled_ = true; }
   std::size_t DeliverReturnedBuffers();
 
-  bool Open(MidiInCallback callback, std::int32_t deviceId);
-  bool Close();
-  bool Start();
-  bool Stop();
+  [[nodiscard]] bool Open(MidiInCallback callback, std::int32_t deviceId);
+  [[nodiscard]] bool Close();
+  [[nodiscard]] bool Start();
+  [[nodiscard]] bool Stop();
   bool IsOpen() const { return device_ != nullptr; }
 
  private:

@@ -15,7 +15,8 @@ bool IsBusy(const MidiHeader& slot) {
 
 }  // namespace
 
-CMidiOutPort::~CMidiOutPort() { Close(); }
+// Going away: no one is left to hear that the device's close failed.
+CMidiOutPort::~CMidiOutPort() { (void)Close(); }
 
 bool CMidiOutPort::Open(std::int32_t deviceId) {
   BeginOperation();

@@ -25,16 +25,16 @@ class CMidiOutPort : public CMidiPort, private OutputNotifications {
   explicit CMidiOutPort(MidiDeviceLayer& devices) : CMidiPort(kPortKindOutput, devices) {}
   ~CMidiOutPort() override;
 
-  bool Open(std::int32_t deviceId);
-  bool Close();
+  [[nodiscard]] bool Open(std::int32_t deviceId);
+  [[nodiscard]] bool Close();
   // 1 to 3 bytes starting below F0 go out as a short message, anything else as a long one.
-  bool Write(std::span<const std::uint8_t> bytes) { return Send(bytes, true); }
+  [[nodiscard]] bool Write(std::span<const std::uint8_t> bytes) { return Send(bytes, true); }
   // Always a long message.
-  bool Dump(std::span<const std::uint8_t> bytes) { return Send(bytes, false); }
+  [[nodiscard]] bool Dump(std::span<const std::uint8_t> bytes) { return Send(bytes, false); }
   bool IsOpen() const { return device_ != nullptr; }
 
   // Waits until a slot is free or |timeout| has passed; true when one is free.
-  bool WaitForFreeSlot(std::chrono::milliseconds timeout);
+  [[nodiscard]] bool WaitForFreeSlot(std::chrono::milliseconds timeout);
 
  private:
   void OnDone(MidiHeader& header) override;

@@ -26,7 +26,7 @@ class CMidiPort {
   // before either way. An open port keeps its device until it is opened again.
   virtual std::uint32_t SetDeviceID(std::uint32_t id);
   virtual std::uint32_t GetDeviceID() const { return deviceId_; }
-  virtual MidiResult GetErrorText(std::string& text) const;
+  [[nodiscard]] virtual MidiResult GetErrorText(std::string& text) const;
   virtual MidiResult GetLastResult() const { return lastResult_; }
   // An operation that ended by an exception leaves its result here, where the program looks
   // for the reason of a 0.

@@ -24,8 +24,9 @@ PortlinkLibrary::PortlinkLibrary(std::unique_ptr<MidiDeviceLayer> devices, bool 
 // The input port's thread has ended with its close; a program that closes both ports before
 // it unloads the library leaves nothing here to wait for.
 PortlinkLibrary::~PortlinkLibrary() {
-  output_.Close();
-  input_.Close();
+  // Unloading: no one is left to hear that a close failed.
+  (void)output_.Close();
+  (void)input_.Close();
 }
 
 CMidiPort& PortlinkLibrary::Port(std::int32_t kind) {

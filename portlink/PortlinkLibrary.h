@@ -27,8 +27,8 @@ class PortlinkLibrary {
   CMidiOutPort& Output() { return output_; }
   bool Japanese() const { return japanese_; }
 
-  std::uint32_t GetErrorText(std::int32_t kind, PortlinkString* text);
-  std::int32_t GetSysCurInstrument(PortlinkString* name);
+  [[nodiscard]] std::uint32_t GetErrorText(std::int32_t kind, PortlinkString* text);
+  [[nodiscard]] std::int32_t GetSysCurInstrument(PortlinkString* name);
   // Shows the setup dialog and, when it is confirmed, sets both ports' devices. Returns 1.
   std::int32_t SelectDevice(const char* title, const char* inputLabel, const char* outputLabel);
 
@@ -41,9 +41,9 @@ class PortlinkLibrary {
 
 // Writes |text| into the caller's string, cut at a character boundary to fit; false when the
 // string has no room at all.
-bool AssignText(PortlinkString* target, std::string_view text);
+[[nodiscard]] bool AssignText(PortlinkString* target, std::string_view text);
 
 // The system's devices first, then the virtual ones.
-std::unique_ptr<MidiDeviceLayer> MakeSystemDeviceLayer();
+[[nodiscard]] std::unique_ptr<MidiDeviceLayer> MakeSystemDeviceLayer();
 
 }  // namespace vantrel::portlink

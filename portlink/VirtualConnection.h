@@ -35,22 +35,22 @@ namespace vantrel::portlink {
 class VirtualConnection {
  public:
   // Locks |socketPath|.lock and connects to |socketPath|.
-  static MidiResult Open(const std::string& socketPath,
-                         std::shared_ptr<VirtualConnection>& connection);
+  [[nodiscard]] static MidiResult Open(const std::string& socketPath,
+                                       std::shared_ptr<VirtualConnection>& connection);
   ~VirtualConnection();
   VirtualConnection(const VirtualConnection&) = delete;
   VirtualConnection& operator=(const VirtualConnection&) = delete;
 
-  MidiResult AttachInput(InputBufferQueue& buffers);
+  [[nodiscard]] MidiResult AttachInput(InputBufferQueue& buffers);
   void DetachInput();
   void SetInputStarted(bool started);
 
-  MidiResult AttachOutput(OutputNotifications& receiver);
+  [[nodiscard]] MidiResult AttachOutput(OutputNotifications& receiver);
   // Waits until the queued output is written, the connection is lost or |timeout| passes;
   // abandons what is left and sends no completion afterwards.
   void DetachOutput(std::chrono::milliseconds timeout);
-  MidiResult QueueShort(std::span<const std::uint8_t> bytes);
-  MidiResult QueueLong(MidiHeader& header);
+  [[nodiscard]] MidiResult QueueShort(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] MidiResult QueueLong(MidiHeader& header);
   // Drops every message not yet written; each long one gets its completion.
   void AbandonOutput();
 
@@ -64,7 +64,7 @@ class VirtualConnection {
   void FeedInputLocked();
   void DropInputLocked();
   void WriteLocked();
-  MidiResult Queue(const OutputMessage& message);
+  [[nodiscard]] MidiResult Queue(const OutputMessage& message);
   void LoseLocked();
   // Once the connection is lost and every byte read before has reached the port's buffers,
   // tells the port, once, that the device is gone.

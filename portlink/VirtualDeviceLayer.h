@@ -21,17 +21,18 @@ class VirtualConnection;
 class VirtualDeviceLayer : public MidiDeviceLayer {
  public:
   std::uint32_t DeviceCount(PortKind kind) override;
-  MidiResult ProductName(PortKind kind, std::uint32_t id, std::string& name) override;
-  MidiResult OpenInput(std::uint32_t id, InputNotifications& receiver,
-                       std::unique_ptr<MidiInputDevice>& device) override;
-  MidiResult OpenOutput(std::uint32_t id, OutputNotifications& receiver,
-                        std::unique_ptr<MidiOutputDevice>& device) override;
+  [[nodiscard]] MidiResult ProductName(PortKind kind, std::uint32_t id, std::string& name) override;
+  [[nodiscard]] MidiResult OpenInput(std::uint32_t id, InputNotifications& receiver,
+                                     std::unique_ptr<MidiInputDevice>& device) override;
+  [[nodiscard]] MidiResult OpenOutput(std::uint32_t id, OutputNotifications& receiver,
+                                      std::unique_ptr<MidiOutputDevice>& device) override;
 
   // The socket files of the devices, in device order.
   static std::vector<std::string> DeviceFiles(const std::string& directory);
 
  private:
-  MidiResult Connect(std::uint32_t id, std::shared_ptr<VirtualConnection>& connection);
+  [[nodiscard]] MidiResult Connect(std::uint32_t id,
+                                   std::shared_ptr<VirtualConnection>& connection);
 
   std::mutex mutex_;
   std::map<std::string, std::weak_ptr<VirtualConnection>> connections_;

@@ -13,11 +13,11 @@ namespace vantrel::portlink {
 class WinmmDeviceLayer : public MidiDeviceLayer {
  public:
   std::uint32_t DeviceCount(PortKind kind) override;
-  MidiResult ProductName(PortKind kind, std::uint32_t id, std::string& name) override;
-  MidiResult OpenInput(std::uint32_t id, InputNotifications& receiver,
-                       std::unique_ptr<MidiInputDevice>& device) override;
-  MidiResult OpenOutput(std::uint32_t id, OutputNotifications& receiver,
-                        std::unique_ptr<MidiOutputDevice>& device) override;
+  [[nodiscard]] MidiResult ProductName(PortKind kind, std::uint32_t id, std::string& name) override;
+  [[nodiscard]] MidiResult OpenInput(std::uint32_t id, InputNotifications& receiver,
+                                     std::unique_ptr<MidiInputDevice>& device) override;
+  [[nodiscard]] MidiResult OpenOutput(std::uint32_t id, OutputNotifications& receiver,
+                                      std::unique_ptr<MidiOutputDevice>& device) override;
 };
 
 }  // namespace vantrel::portlink

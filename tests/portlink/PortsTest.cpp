@@ -81,7 +81,7 @@ TEST_F(PortsTest, OpeningAnOpenInputKeepsCallbackAndDeviceAndCallsNothing) {
   EXPECT_THAT(TakeCalls(), IsEmpty());
   EXPECT_EQ(In().GetDeviceID(), 0u);
 
-  In().Start();
+  ASSERT_TRUE(In().Start());
   devices_->FillInput(SysEx(10));
   In().DeliverReturnedBuffers();
   EXPECT_EQ(gReceived, std::vector<Bytes>{SysEx(10)});
@@ -109,21 +109,21 @@ TEST_F(PortsTest, EveryPortOperationClearsTheCodeOfAnEarlierFailure) {
   };
   auto failedInputOpen = [&] {
     devices_->Script("InOpen", 1, kMidiAllocated);
-    In().Open(Receive, 0);
+    ASSERT_FALSE(In().Open(Receive, 0));
   };
   auto failedStopOfAnOpenInput = [&] {
     ASSERT_TRUE(In().Open(Receive, 0));
     devices_->Script("InStop", 1, kMidiNotReady);
-    In().Stop();
+    ASSERT_FALSE(In().Stop());
   };
   auto failedOutputOpen = [&] {
     devices_->Script("OutOpen", 1, kMidiAllocated);
-    Out().Dump(SysEx(5));
+    ASSERT_FALSE(Out().Dump(SysEx(5)));
   };
   auto failedSendOnAnOpenOutput = [&] {
     ASSERT_TRUE(Out().Open(0));
     devices_->Script("OutLong", 1, kMidiNotReady);
-    Out().Dump(SysEx(5));
+    ASSERT_FALSE(Out().Dump(SysEx(5)));
   };
   auto in = [&] { return In().GetLastResult(); };
   auto out = [&] { return Out().GetLastResult(); };
@@ -299,7 +299,7 @@ TEST_F(PortsTest, SetDeviceIdOnAnOpenPortTakesEffectAtTheNextOpen) {
   Out().SetDeviceID(1);
   EXPECT_TRUE(Out().Open(-1));
   EXPECT_THAT(TakeCalls(), ElementsAre("OutOpen(0)"));
-  Out().Close();
+  ASSERT_TRUE(Out().Close());
   TakeCalls();
   ASSERT_TRUE(Out().Open(-1));
   EXPECT_THAT(TakeCalls(), ElementsAre("OutOpen(1)"));
@@ -419,7 +419,7 @@ TEST_F(PortsTest, ImplicitOpenMakesALaterOpenReturnAtOnce) {
 
 TEST_F(PortsTest, ErrorTextDescribesTheLastResultOfThePortsKind) {
   devices_->Script("InOpen", 1, kMidiAllocated);
-  In().Open(Receive, 0);
+  ASSERT_FALSE(In().Open(Receive, 0));
   char buffer[256];
   PortlinkString text{buffer, sizeof(buffer), 0};
   EXPECT_EQ(library_->GetErrorText(kPortKindInput, &text), kMidiNoError);

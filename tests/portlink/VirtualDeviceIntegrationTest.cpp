@@ -260,10 +260,11 @@ TEST_F(VirtualDeviceIntegrationTest, BothPortsShareOneConnection) {
   ASSERT_TRUE(peer_->Write(SysEx(9, 4)));
   EXPECT_EQ(ReceivedChunks::Instance().WaitFor(1), std::vector<Bytes>{SysEx(9, 4)});
 
-  In().Close();
+  ASSERT_TRUE(In().Close());
   ASSERT_TRUE(Out().Dump(SysEx(5))) << "the connection stays while the output port uses it";
   EXPECT_EQ(peer_->Read(5), SysEx(5));
-  Out().Close();
+  // Its completion may still be on its way, which the close reports; only the hang-up counts.
+  (void)Out().Close();
   EXPECT_TRUE(peer_->WaitForHangUp()) << "closed once both ports let go";
 }
 
@@ -314,7 +315,7 @@ TEST_F(VirtualDeviceIntegrationTest, SecondOpenerOfADeviceGetsAllocated) {
   EXPECT_FALSE(otherInput.Open(nullptr, 0));
   EXPECT_EQ(otherInput.GetLastResult(), kMidiAllocated);
 
-  Out().Close();
+  (void)Out().Close();  // only that the device is let go counts here
   peer_->CloseConnection();
   EXPECT_TRUE(otherOutput.Open(0)) << "free again once the first program closed it";
 }
