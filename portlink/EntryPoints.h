@@ -2,8 +2,9 @@
 // The work of the fourteen exported entry points, over a library that a getter hands out
 // (Exports.cpp passes the one instance; tests pass their own). No exception leaves here: the
 // caller is a C program, and an exception crossing into it would end it. A lack of memory
-// becomes kMidiNoMemory, anything else kMidiError; an entry point that answers 1/0 answers 0
-// and leaves that result as the port's last result, where the program looks for the reason.
+// becomes kMidiNoMemory, anything else kMidiError. An entry point that answers a result
+// answers that; a port's entry point that answers 1/0 answers 0 and leaves the result as the
+// port's last result, where the program looks for the reason; the others answer 0.
 
 #include <cstdint>
 #include <functional>
