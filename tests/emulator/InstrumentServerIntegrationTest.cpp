@@ -40,7 +40,8 @@ class Client {
  public:
   explicit Client(const std::string& socketPath) : socket_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     const auto address = vantrel::testing::DeviceSocketAddress(socketPath);
-    connected_ = address && ::connect(socket_.Get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
+    connected_ =
+        address && ::connect(socket_.Get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
   }
   bool Connected() const { return connected_; }
 

@@ -115,7 +115,8 @@ class StartupTest : public QObject {
   // Hands the shared recording port to the application, which owns what it binds.
   class ForwardingPort final : public testing::ForwardingPortLibrary {
    public:
-    explicit ForwardingPort(std::shared_ptr<RecordingPort> port) : ForwardingPortLibrary(*port), port_(std::move(port)) {}
+    explicit ForwardingPort(std::shared_ptr<RecordingPort> port)
+        : ForwardingPortLibrary(*port), port_(std::move(port)) {}
     ~ForwardingPort() override { port_->calls.push_back(QStringLiteral("released")); }
 
    private:
