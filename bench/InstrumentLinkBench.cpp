@@ -19,6 +19,7 @@
 #include "protocol/PortBinding.h"
 #include "protocol/TransactionEngine.h"
 #include "shell/ScriptedUserInterface.h"
+#include "tests/support/NullPortLibrary.h"
 #include "tests/support/ScriptedInstrument.h"
 #include "tests/support/StandInProcess.h"
 
@@ -43,31 +44,21 @@ double CpuSeconds() {
 
 // Stands between the engine and the library and notes when a reply's last byte reached the
 // program and when each request left it.
-class TimedPort final : public PortLibrary {
+class TimedPort final : public testing::ForwardingPortLibrary {
  public:
-  explicit TimedPort(PortLibrary& port) : port_(port) { self_ = this; }
+  explicit TimedPort(PortLibrary& port) : ForwardingPortLibrary(port) { self_ = this; }
 
-  std::uint32_t SetDeviceId(std::int32_t kind, std::uint32_t id) override { return port_.SetDeviceId(kind, id); }
-  std::uint32_t GetDeviceId(std::int32_t kind) override { return port_.GetDeviceId(kind); }
-  std::uint32_t GetLastResult(std::int32_t kind) override { return port_.GetLastResult(kind); }
-  bool SelectDevice(const char* t, const char* i, const char* o) override { return port_.SelectDevice(t, i, o); }
   bool OpenInput(MidiInCallback callback, std::int32_t id) override {
     inner_ = callback;
-    return port_.OpenInput(&OnInput, id);
+    return Target().OpenInput(&OnInput, id);
   }
-  bool CloseInput() override { return port_.CloseInput(); }
-  bool StartInput() override { return port_.StartInput(); }
-  bool StopInput() override { return port_.StopInput(); }
-  bool OpenOutput(std::int32_t id) override { return port_.OpenOutput(id); }
-  bool CloseOutput() override { return port_.CloseOutput(); }
-  bool OnVirtualDevice(std::int32_t kind) override { return port_.OnVirtualDevice(kind); }
   bool Dump(std::span<const std::uint8_t> bytes) override {
     const auto now = Clock::now().time_since_epoch().count();
     if (recording) {
       reactions.push_back(static_cast<double>(now - lastArrival_.load(std::memory_order_acquire)) / 1e9);
     }
     bytesOut += bytes.size();
-    return port_.Dump(bytes);
+    return Target().Dump(bytes);
   }
 
   void Reset() {
@@ -91,7 +82,6 @@ class TimedPort final : public PortLibrary {
   }
 
   static inline TimedPort* self_ = nullptr;
-  PortLibrary& port_;
   MidiInCallback inner_ = nullptr;
   std::atomic<std::int64_t> lastArrival_{0};
   std::atomic<std::uint64_t> bytesIn_{0};

@@ -6,20 +6,19 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "portlink/Portlink.h"
+#include "tests/support/DeviceSocket.h"
 
 namespace {
 
@@ -57,13 +56,8 @@ int main() {
   const std::string folder = folderPattern;
   ::setenv("VANTREL_MIDI_DIR", folder.c_str(), 1);
 
-  const std::string socketPath = folder + "/Bench.midi";
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      ::listen(listener, 1) != 0) {
+  const vantrel::testing::DeviceListener listener(folder + "/Bench.midi", 1);
+  if (!listener.Listening()) {
     std::perror("listen");
     return 1;
   }
@@ -95,7 +89,7 @@ int main() {
     std::fprintf(stderr, "cannot open the virtual device\n");
     return 1;
   }
-  const int peer = ::accept(listener, nullptr, nullptr);
+  const int peer = ::accept(listener.Fd(), nullptr, nullptr);
   inStart();
 
   const uint8_t message[10] = {0xF0, 0x43, 0x50, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xF7};
@@ -118,7 +112,6 @@ int main() {
   inClose();
   ::close(peer);
   ::dlclose(library);
-  ::close(listener);
   std::filesystem::remove_all(folder);
 
   std::sort(latencies.begin(), latencies.end());

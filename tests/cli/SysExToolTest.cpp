@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cli/card/SysExTool.h"
+#include "tests/support/NullPortLibrary.h"
 #include "tests/support/StandInProcess.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -19,25 +20,19 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-class RecordingPort final : public PortLibrary {
+class RecordingPort final : public vantrel::testing::NullPortLibrary {
  public:
   explicit RecordingPort(FakeClock& clock) : clock_(clock) {}
   std::uint32_t SetDeviceId(std::int32_t, std::uint32_t id) override { return id; }
-  std::uint32_t GetDeviceId(std::int32_t) override { return 0; }
-  std::uint32_t GetLastResult(std::int32_t) override { return 0; }
   bool SelectDevice(const char*, const char*, const char*) override { return false; }
   bool OpenInput(MidiInCallback callback, std::int32_t) override {
     callback_ = callback;
     return true;
   }
-  bool CloseInput() override { return true; }
   bool StartInput() override {
     if (onStart) onStart(callback_);
     return true;
   }
-  bool StopInput() override { return true; }
-  bool OpenOutput(std::int32_t) override { return true; }
-  bool CloseOutput() override { return true; }
   bool Dump(std::span<const std::uint8_t> bytes) override {
     sent.push_back({clock_.Passed(), bytes.size()});
     return true;

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "emulator/InstrumentServer.h"
 #include "emulator/ProgramSide.h"
 #include "emulator/UniqueFd.h"
+#include "tests/support/DeviceSocket.h"
 
 namespace vantrel::emulator {
 namespace {
@@ -39,10 +39,9 @@ int MillisecondsLeft(Steady::time_point deadline) {
 class Client {
  public:
   explicit Client(const std::string& socketPath) : socket_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
-    connected_ = ::connect(socket_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const auto address = vantrel::testing::DeviceSocketAddress(socketPath);
+    connected_ =
+        address && ::connect(socket_.Get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
   }
   bool Connected() const { return connected_; }
 
@@ -168,11 +167,7 @@ TEST(InstrumentServerIntegration, RefusesATakenNameAndReplacesAStaleSocket) {
   // Socket files whose instrument died without removing them: one published, one still being
   // bound under its private name.
   for (const char* name : {"Test Keys.midi", "Test Keys.midi~"}) {
-    UniqueFd dead(::socket(AF_UNIX, SOCK_STREAM, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (devices.Path() / name).c_str());
-    ASSERT_EQ(::bind(dead.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(vantrel::testing::MakeDeviceSocket(devices.Path() / name));
   }
   ServerOnAThread revived(devices.Path().string());
   EXPECT_TRUE(revived.Started()) << revived.error;

@@ -15,7 +15,6 @@
 #include <sys/klog.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +23,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -36,6 +34,7 @@
 
 #include "portlink/Portlink.h"
 #include "portlink/PortlinkLibrary.h"
+#include "tests/support/DeviceSocket.h"
 
 namespace {
 
@@ -406,30 +405,10 @@ void ClosePorts() {
 
 // ---- The checks ----
 
-// A virtual device provided in the machine, so that the numbering of the devices after the
-// system's own can be watched while our ports are open.
-class ListeningSocket {
- public:
-  explicit ListeningSocket(const std::string& path) : path_(path) {
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    ::listen(fd_, 1);
-  }
-  ~ListeningSocket() {
-    ::close(fd_);
-    ::unlink(path_.c_str());
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
 std::string ListingAndNumbering() {
-  ListeningSocket guest(std::string(std::getenv("VANTREL_MIDI_DIR")) + "/Guest Device.midi");
+  // A virtual device provided in the machine, so that the numbering of the devices after the
+  // system's own can be watched while our ports are open.
+  const vantrel::testing::DeviceListener guest(std::string(std::getenv("VANTREL_MIDI_DIR")) + "/Guest Device.midi", 1);
   const auto inputsBefore = Names(PortKind::Input);
   const auto outputsBefore = Names(PortKind::Output);
   std::printf("kernel-info: inputs: %s\nkernel-info: outputs: %s\n", Joined(inputsBefore).c_str(),

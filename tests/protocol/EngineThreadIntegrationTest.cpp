@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "protocol/TransactionEngine.h"
+#include "tests/support/NullPortLibrary.h"
 #include "tests/support/ScriptedInstrument.h"
 
 namespace vantrel {
@@ -22,7 +23,7 @@ using testing::RequestName;
 using testing::SampleFile;
 
 // Answers on its own thread; each reply goes to the callback in two chunks.
-class ThreadedInstrument final : public PortLibrary {
+class ThreadedInstrument final : public testing::NullPortLibrary {
  public:
   explicit ThreadedInstrument(Bytes cardFile) : cardFile_(std::move(cardFile)) {
     thread_ = std::thread([this] { Serve(); });
@@ -45,16 +46,6 @@ class ThreadedInstrument final : public PortLibrary {
     return received_;
   }
 
-  std::uint32_t SetDeviceId(std::int32_t, std::uint32_t) override { return 0; }
-  std::uint32_t GetDeviceId(std::int32_t) override { return 0; }
-  std::uint32_t GetLastResult(std::int32_t) override { return 0; }
-  bool SelectDevice(const char*, const char*, const char*) override { return true; }
-  bool OpenInput(MidiInCallback, std::int32_t) override { return true; }
-  bool CloseInput() override { return true; }
-  bool StartInput() override { return true; }
-  bool StopInput() override { return true; }
-  bool OpenOutput(std::int32_t) override { return true; }
-  bool CloseOutput() override { return true; }
   bool Dump(std::span<const std::uint8_t> bytes) override {
     {
       std::lock_guard lock(mutex_);

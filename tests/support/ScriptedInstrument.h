@@ -18,6 +18,7 @@
 #include "protocol/Messages.h"
 #include "protocol/PortBinding.h"
 #include "protocol/TransactionEngine.h"
+#include "tests/support/NullPortLibrary.h"
 
 namespace vantrel::testing {
 
@@ -52,7 +53,7 @@ inline std::string RequestName(std::span<const std::uint8_t> m) {
   return "?";
 }
 
-class ScriptedInstrument final : public PortLibrary {
+class ScriptedInstrument final : public NullPortLibrary {
  public:
   struct Request {
     Bytes bytes;
@@ -122,7 +123,6 @@ class ScriptedInstrument final : public PortLibrary {
   std::uint32_t GetLastResult(std::int32_t kind) override {
     return kind == PORTLINK_KIND_INPUT ? 0 : outputResult_;
   }
-  bool SelectDevice(const char*, const char*, const char*) override { return true; }
   bool OpenInput(MidiInCallback callback, std::int32_t) override {
     calls_.push_back("open input");
     if (failOpenInput) return false;

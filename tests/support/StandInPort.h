@@ -15,6 +15,7 @@
 #include "emulator/InstrumentSession.h"
 #include "protocol/Clock.h"
 #include "protocol/PortBinding.h"
+#include "tests/support/NullPortLibrary.h"
 
 namespace vantrel::testing {
 
@@ -23,7 +24,7 @@ namespace vantrel::testing {
 // Given a baud rate, what the engine sends reaches the session at that speed (ten bits a
 // byte), each message once its last byte is through, while Dump takes it at once as the
 // buffers of a real port do.
-class StandInPort final : public PortLibrary {
+class StandInPort final : public NullPortLibrary {
  public:
   StandInPort(FakeClock& clock, emulator::Card& card, std::vector<emulator::FaultRule> faults = {},
               unsigned baud = 0)
@@ -37,19 +38,10 @@ class StandInPort final : public PortLibrary {
   };
   const std::vector<Sent>& SentMessages() const { return sent_; }
 
-  std::uint32_t SetDeviceId(std::int32_t, std::uint32_t) override { return 0; }
-  std::uint32_t GetDeviceId(std::int32_t) override { return 0; }
-  std::uint32_t GetLastResult(std::int32_t) override { return 0; }
-  bool SelectDevice(const char*, const char*, const char*) override { return true; }
   bool OpenInput(MidiInCallback callback, std::int32_t) override {
     callback_ = callback;
     return true;
   }
-  bool CloseInput() override { return true; }
-  bool StartInput() override { return true; }
-  bool StopInput() override { return true; }
-  bool OpenOutput(std::int32_t) override { return true; }
-  bool CloseOutput() override { return true; }
   bool Dump(std::span<const std::uint8_t> bytes) override {
     // A fault dropped the connection: the cable is out, nothing goes through any more.
     if (session_.DisconnectRequested()) return false;

@@ -20,6 +20,7 @@
 #include "app/gui/VantrelApp.h"
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
+#include "tests/app/gui/TestProgram.h"
 #include "tests/support/FakeDeadlineClock.h"
 #include "tests/support/HungShare.h"
 #include "tests/support/StandInProcess.h"
@@ -64,21 +65,13 @@ class BackupCardIntegrationTest : public QObject {
 
   // The program with its own library bound to a stand-in serving `card`; the folder question
   // answered with `destination`, the summary collected in `texts`.
-  struct Program {
-    Program(const fs::path& config, const fs::path& card, const fs::path& destination, int language) {
+  struct Program : testing::ScriptedProgram {
+    Program(const fs::path& config, const fs::path& card, const fs::path& destination, int language)
+        : ScriptedProgram(config / "Vantrel.ini", config / "Vantrel.conf", QStringLiteral("VantrelBackupTest"),
+                          language) {
       fs::create_directories(config / "devices");
       started = process.Spawn(config / "devices", card, "Vantrel Backup Test", {}, config / "instrument.out") &&
                 testing::WaitForText(config / "instrument.out", "serving", 10000);
-      env = AppEnvironment::ForProgram();
-      env.iniPath = (config / "Vantrel.ini").string();
-      env.storePath = (config / "Vantrel.conf").string();
-      env.instanceKey = QStringLiteral("VantrelBackupTest-%1").arg(QCoreApplication::applicationPid());
-      env.language = language;
-      env.splashTime = 0;
-      face = std::make_unique<UserInterface>(ui.Interface());
-      env.messages = &ui;
-      env.ui = face.get();
-      env.showText = [this](const QString& text) { texts << text; };
       env.chooseFolder = [this, destination](QWidget*, const QString& title, const QString& start) {
         asked << title << start;
         return QString::fromStdString(destination.string());
@@ -88,10 +81,6 @@ class BackupCardIntegrationTest : public QObject {
 
     testing::StandInProcess process;
     bool started = false;
-    ScriptedUserInterface ui;
-    std::unique_ptr<UserInterface> face;
-    AppEnvironment env;
-    QStringList texts;
     QStringList asked;
   };
 

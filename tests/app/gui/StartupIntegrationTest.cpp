@@ -14,6 +14,7 @@
 #include "protocol/Messages.h"
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
+#include "tests/app/gui/TestProgram.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/StandInProcess.h"
 
@@ -33,19 +34,9 @@ class StartupIntegrationTest : public QObject {
     QVERIFY(instrument.Start(folder / "devices", folder / "card", "Vantrel Test",
                              {"--log", (folder / "instrument.log").string()}));
 
-    AppEnvironment env = AppEnvironment::ForProgram();
-    env.iniPath = (folder / "Vantrel.ini").string();
-    env.storePath = (folder / "config/Zelmora/Vantrel.conf").string();
-    env.instanceKey = QStringLiteral("VantrelIntegrationTest-%1").arg(QCoreApplication::applicationPid());
-    env.language = kLanguageEnglish;
-    env.splashTime = 0;
-    ScriptedUserInterface ui;
-    UserInterface face = ui.Interface();
-    env.messages = &ui;
-    env.ui = &face;
-    QStringList texts;
-    env.showText = [&](const QString& text) { texts << text; };
-    CVantrelApp app(env);
+    testing::ScriptedProgram program(folder / "Vantrel.ini", folder / "config/Zelmora/Vantrel.conf",
+                                     QStringLiteral("VantrelIntegrationTest"));
+    CVantrelApp app(program.env);
     QCOMPARE(app.InitInstance(), CVantrelApp::StartResult::kRunning);
     testing::SelectLastDevice(*app.Library());
 
@@ -56,10 +47,10 @@ class StartupIntegrationTest : public QObject {
     });
     app.MainFrame()->Action(kCommandReceive)->trigger();
 
-    QCOMPARE(ui.MessageNumbers(), std::vector<int>{});
+    QCOMPARE(program.ui.MessageNumbers(), std::vector<int>{});
     QCOMPARE(title, QStringLiteral("Receive(Card->Computer)"));
-    QCOMPARE(texts, QStringList{});
-    QVERIFY(!ui.WaitOpen());
+    QCOMPARE(program.texts, QStringList{});
+    QVERIFY(!program.ui.WaitOpen());
     app.ExitInstance();
     instrument.Stop();
     // The instrument heard the program: the probe, remote mode on, and remote mode off again.

@@ -32,6 +32,8 @@
 #include "shell/StringNumbers.h"
 #include "shell/Settings.h"
 #include "smf/gui/SmfConvertDialog.h"
+#include "tests/app/gui/TestProgram.h"
+#include "tests/support/NullPortLibrary.h"
 #include "tests/support/Screenshot.h"
 #include "widgets/BitmapDrawing.h"
 #include "widgets/DialogFont.h"
@@ -41,14 +43,13 @@ namespace vantrel::gui {
 namespace {
 
 // The port library as the application sees it, recording what it is told.
-class RecordingPort final : public PortLibrary {
+class RecordingPort final : public testing::NullPortLibrary {
  public:
   std::uint32_t SetDeviceId(std::int32_t kind, std::uint32_t id) override {
     calls.push_back(QStringLiteral("set %1 %2").arg(kind == PORTLINK_KIND_INPUT ? "in" : "out").arg(id));
     return std::exchange(kind == PORTLINK_KIND_INPUT ? in : out, id);
   }
   std::uint32_t GetDeviceId(std::int32_t kind) override { return kind == PORTLINK_KIND_INPUT ? in : out; }
-  std::uint32_t GetLastResult(std::int32_t) override { return 0; }
   bool SelectDevice(const char* title, const char* inputLabel, const char* outputLabel) override {
     calls.push_back(QStringLiteral("select \"%1\" %2 %3")
                         .arg(QString::fromUtf8(title))
@@ -95,14 +96,9 @@ class StartupTest : public QObject {
  private:
   // A program environment inside `folder`: no splash, the test's boxes and port library.
   AppEnvironment Environment(int language, RecordingPort*& port) {
-    AppEnvironment env;
-    env.iniPath = folder_->filePath("Vantrel.ini").toStdString();
-    env.storePath = folder_->filePath("Zelmora/Vantrel.conf").toStdString();
-    env.instanceKey = QStringLiteral("VantrelTest-%1").arg(QCoreApplication::applicationPid());
-    env.language = language;
-    env.splashTime = 0;
+    AppEnvironment env = testing::ProgramEnvironment(folder_->filePath("Vantrel.ini").toStdString(), StorePath(),
+                                                     QStringLiteral("VantrelTest"), language);
     env.messages = boxes_.get();
-    env.ui = nullptr;
     env.showText = [this](const QString& text) { texts_ << text; };
     env.openUrl = [this](const QUrl& url) {
       opened_ << url;
@@ -117,21 +113,11 @@ class StartupTest : public QObject {
   }
 
   // Hands the shared recording port to the application, which owns what it binds.
-  class ForwardingPort final : public PortLibrary {
+  class ForwardingPort final : public testing::ForwardingPortLibrary {
    public:
-    explicit ForwardingPort(std::shared_ptr<RecordingPort> port) : port_(std::move(port)) {}
+    explicit ForwardingPort(std::shared_ptr<RecordingPort> port)
+        : ForwardingPortLibrary(*port), port_(std::move(port)) {}
     ~ForwardingPort() override { port_->calls.push_back(QStringLiteral("released")); }
-    std::uint32_t SetDeviceId(std::int32_t k, std::uint32_t id) override { return port_->SetDeviceId(k, id); }
-    std::uint32_t GetDeviceId(std::int32_t k) override { return port_->GetDeviceId(k); }
-    std::uint32_t GetLastResult(std::int32_t k) override { return port_->GetLastResult(k); }
-    bool SelectDevice(const char* t, const char* i, const char* o) override { return port_->SelectDevice(t, i, o); }
-    bool OpenInput(MidiInCallback c, std::int32_t d) override { return port_->OpenInput(c, d); }
-    bool CloseInput() override { return port_->CloseInput(); }
-    bool StartInput() override { return port_->StartInput(); }
-    bool StopInput() override { return port_->StopInput(); }
-    bool OpenOutput(std::int32_t d) override { return port_->OpenOutput(d); }
-    bool CloseOutput() override { return port_->CloseOutput(); }
-    bool Dump(std::span<const std::uint8_t> b) override { return port_->Dump(b); }
 
    private:
     std::shared_ptr<RecordingPort> port_;

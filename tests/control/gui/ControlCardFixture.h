@@ -40,6 +40,7 @@
 #include "protocol/TransactionEngine.h"
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
+#include "tests/control/gui/ControlWindowRig.h"
 #include "tests/support/ShortPauseClock.h"
 #include "tests/support/StandInProcess.h"
 #include "tests/support/TemporaryFolder.h"
@@ -238,13 +239,6 @@ class ControlCardFixture {
   UserInterface face_;
   std::size_t logMark_ = 0;
 };
-
-// The texts of the list's items, in order.
-inline QStringList ListTexts(const QListWidget* list) {
-  QStringList texts;
-  for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
-  return texts;
-}
 
 // Shows `window` and waits until it is exposed and active, as keys and focus need.
 inline bool ShowActive(QWidget& window) {

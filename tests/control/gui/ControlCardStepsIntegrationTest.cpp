@@ -18,17 +18,13 @@
 #include "control/gui/ControlDialog.h"
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
-#include "tests/support/StandInCard.h"
+#include "tests/control/gui/ControlWindowRig.h"
 #include "widgets/NameEdit.h"
 
 namespace vantrel::gui {
 namespace {
 
-QStringList ListTexts(const QListWidget* list) {
-  QStringList texts;
-  for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
-  return texts;
-}
+using testing::ListTexts;
 
 // Records the longest gap between the runs of a quick timer on the window thread.
 class GapMeter {
@@ -56,13 +52,12 @@ class GapMeter {
 
 // A card with a folder and two files and the Control window over it, connected before the
 // faults count; the card then never answers what the faults silence.
-struct Rig {
+struct Rig : testing::ControlWindowRig {
   explicit Rig(const std::vector<std::string>& faults) {
     card.MakeFolder("SONGS\\OLD");
     card.MakeFile("A.MID");
     card.MakeFile("B.MID");
-    failed = card.Connect(faults);
-    if (!failed.empty()) return;
+    if (!Connect(faults)) return;
     card.clock.SetStalled(true);
     lastCardFolder.clear();
     // Each time the runner lets the window thread handle its events: the test's own events
@@ -80,20 +75,9 @@ struct Rig {
       }
     });
   }
-  void Open() {
-    window = std::make_unique<CControlDlg>(card.Engine(), ui, 560, 320, 176);
-    window->show();
-  }
-  QListWidgetItem* Item(const QString& text) const {
-    const QList<QListWidgetItem*> found = window->List()->findItems(text, Qt::MatchExactly);
-    return found.isEmpty() ? nullptr : found.front();
-  }
+  // The window goes before the counts below: ending it may still let the window thread tick.
+  ~Rig() { window.reset(); }
 
-  testing::StandInCard card;
-  std::string failed;
-  ScriptedUserInterface scripted;
-  UserInterface ui = scripted.Interface();
-  std::unique_ptr<CControlDlg> window;
   int ticks = 0;
   int stalls = 0;
   // Still stalled after a Cancel, the card's silence holds up every further step until the

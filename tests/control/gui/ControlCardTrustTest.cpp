@@ -12,41 +12,24 @@
 #include "control/gui/ControlDialog.h"
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
-#include "tests/support/StandInCard.h"
+#include "tests/control/gui/ControlWindowRig.h"
 #include "widgets/NameEdit.h"
 
 namespace vantrel::gui {
 namespace {
 
-QStringList ListTexts(const QListWidget* list) {
-  QStringList texts;
-  for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
-  return texts;
-}
+using testing::ListTexts;
 
 // A card with two files and a folder, the window over it, and the messages it shows.
-struct Rig {
+struct Rig : testing::ControlWindowRig {
   explicit Rig(const std::vector<std::string>& faults) {
     card.MakeFolder("SONGS");
     card.MakeFile("A.MID");
     card.MakeFile("B.MID");
-    failed = card.Connect(faults);
-    if (!failed.empty()) return;
+    if (!Connect(faults)) return;
     lastCardFolder.clear();
-    window = std::make_unique<CControlDlg>(card.Engine(), ui, 560, 320, 176);
-    window->show();
+    Open();
   }
-
-  QListWidgetItem* Item(const QString& text) const {
-    const QList<QListWidgetItem*> found = window->List()->findItems(text, Qt::MatchExactly);
-    return found.isEmpty() ? nullptr : found.front();
-  }
-
-  testing::StandInCard card;
-  std::string failed;
-  ScriptedUserInterface scripted;
-  UserInterface ui = scripted.Interface();
-  std::unique_ptr<CControlDlg> window;
 };
 
 }  // namespace

@@ -18,8 +18,8 @@
 #include "shell/Language.h"
 #include "shell/MessageNumbers.h"
 #include "shell/ScriptedUserInterface.h"
+#include "tests/control/gui/ControlWindowRig.h"
 #include "tests/support/DragEvents.h"
-#include "tests/support/StandInCard.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace vantrel::gui {
@@ -28,13 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Drag;
 using testing::FileUrl;
+using testing::ListTexts;
 using testing::UrlData;
-
-QStringList ListTexts(const QListWidget* list) {
-  QStringList texts;
-  for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
-  return texts;
-}
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,16 +42,14 @@ fs::path Write(const fs::path& path, const std::string& text) {
 }
 
 // A card with a folder and a file, the window over it opened on the folder.
-struct Rig {
+struct Rig : testing::ControlWindowRig {
   Rig() {
     card.MakeFolder("SONGS");
     card.MakeFile("SONGS\\OLD.MID");
     card.MakeFile("TOP.MID");
-    failed = card.Connect();
-    if (!failed.empty()) return;
+    if (!Connect()) return;
     lastCardFolder = "0:\\SONGS";
-    window = std::make_unique<CControlDlg>(card.Engine(), ui, 560, 320, 176);
-    window->show();
+    Open();
   }
   ~Rig() { lastCardFolder.clear(); }
 
@@ -67,12 +60,7 @@ struct Rig {
     return handled.wait(20000);
   }
 
-  testing::StandInCard card;
   testing::TemporaryFolder desktop;
-  std::string failed;
-  ScriptedUserInterface scripted;
-  UserInterface ui = scripted.Interface();
-  std::unique_ptr<CControlDlg> window;
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/gui/VantrelApp.h"
 #include "control/gui/ControlDialog.h"
 #include "shell/Language.h"
+#include "tests/app/gui/TestProgram.h"
 #include "tests/control/gui/ControlCardFixture.h"
 #include "tests/support/ModalAnswerer.h"
 #include "widgets/NameEdit.h"
@@ -488,19 +489,9 @@ class ControlWindowIntegrationTest : public testing::ControlCardTest {
     const std::string failed =
         instrument.Start(config / "devices", config / "card", "Vantrel Command Test", config / "instrument.out");
     QVERIFY2(failed.empty(), failed.c_str());
-    AppEnvironment env = AppEnvironment::ForProgram();
-    env.iniPath = (config / "Vantrel.ini").string();
-    env.storePath = (config / "Vantrel.conf").string();
-    env.instanceKey = QStringLiteral("VantrelControlTest-%1").arg(QCoreApplication::applicationPid());
-    env.language = kLanguageEnglish;
-    env.splashTime = 0;
-    ScriptedUserInterface ui;
-    UserInterface face = ui.Interface();
-    env.messages = &ui;
-    env.ui = &face;
-    QStringList texts;
-    env.showText = [&](const QString& text) { texts << text; };
-    CVantrelApp app(env);
+    testing::ScriptedProgram program(config / "Vantrel.ini", config / "Vantrel.conf",
+                                     QStringLiteral("VantrelControlTest"));
+    CVantrelApp app(program.env);
     QCOMPARE(app.InitInstance(), CVantrelApp::StartResult::kRunning);
     testing::SelectLastDevice(*app.Library());
     app.Settings().ctrlDlgWidth = 600;
@@ -525,8 +516,8 @@ class ControlWindowIntegrationTest : public testing::ControlCardTest {
     app.MainFrame()->Action(kCommandControl)->trigger();
 
     QCOMPARE(answerer.Answered(), 1);
-    QVERIFY(texts.isEmpty());
-    QCOMPARE(ui.MessageNumbers(), std::vector<int>{});
+    QVERIFY(program.texts.isEmpty());
+    QCOMPARE(program.ui.MessageNumbers(), std::vector<int>{});
     QCOMPARE(shown, QSize(600, 400));
     QCOMPARE(split, 150);
     QCOMPARE(entries, QStringList{"SONGS"});

@@ -3,6 +3,7 @@
 // next dialog, the program's own Transmit command, and the controls' ids and names. The batches
 // themselves are in the TransmitDialog*IntegrationTest files beside this one.
 
+#include "tests/app/gui/TestProgram.h"
 #include "tests/transfer/gui/TransmitDialogIntegrationBench.h"
 
 namespace vantrel::gui {
@@ -138,14 +139,11 @@ class TransmitDialogIntegrationTest : public QObject {
     std::ofstream(bench.root / "config" / "Zelmora" / "Vantrel.conf")
         << "[Settings]\nCurrentFolder=" << bench.computer.string() << "\n";
 
-    AppEnvironment env = AppEnvironment::ForProgram();
-    env.iniPath = (bench.root / "Vantrel.ini").string();
+    AppEnvironment env = testing::ProgramEnvironment(bench.root / "Vantrel.ini",
+                                                     bench.root / "config" / "Zelmora" / "Vantrel.conf",
+                                                     QStringLiteral("VantrelDialogTest"));
     // The windows are the point here, not the pacing of the blocks.
     std::ofstream(env.iniPath) << "[Transmit]\nIntervalTime(msec)=0\n";
-    env.storePath = (bench.root / "config" / "Zelmora" / "Vantrel.conf").string();
-    env.instanceKey = QStringLiteral("VantrelDialogTest-%1").arg(QCoreApplication::applicationPid());
-    env.language = kLanguageEnglish;
-    env.splashTime = 0;
     QStringList texts;
     env.showText = [&](const QString& text) { texts << text; };
     CVantrelApp app(env);

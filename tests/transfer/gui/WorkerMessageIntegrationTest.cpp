@@ -19,6 +19,7 @@
 #include "protocol/gui/ProgressDialog.h"
 #include "shell/Language.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/NullPortLibrary.h"
 #include "transfer/TransferRun.h"
 
 namespace vantrel::gui {
@@ -28,18 +29,11 @@ using testing::ModalAnswerer;
 namespace {
 
 // No instrument: these batches never reach the ports.
-class NoPorts final : public PortLibrary {
+class NoPorts final : public testing::NullPortLibrary {
  public:
-  std::uint32_t SetDeviceId(std::int32_t, std::uint32_t) override { return 0; }
-  std::uint32_t GetDeviceId(std::int32_t) override { return 0; }
-  std::uint32_t GetLastResult(std::int32_t) override { return 0; }
   bool SelectDevice(const char*, const char*, const char*) override { return false; }
   bool OpenInput(MidiInCallback, std::int32_t) override { return false; }
-  bool CloseInput() override { return true; }
-  bool StartInput() override { return true; }
-  bool StopInput() override { return true; }
   bool OpenOutput(std::int32_t) override { return false; }
-  bool CloseOutput() override { return true; }
   bool Dump(std::span<const std::uint8_t>) override { return false; }
 };
 
