@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "smf/ByteBuffer.h"
+#include "smf/SmfHeader.h"
 
 namespace vantrel {
 
@@ -87,7 +88,7 @@ class CSmfConverter {
 
   bool ScanTracks(std::span<const std::uint8_t> data, Track* tracks, int trackCount,
                   std::size_t& statuslessEvents);
-  SmfError Merge(std::span<const std::uint8_t> data, Track* tracks, int trackCount);
+  SmfError Merge(std::span<const std::uint8_t> data, const SmfHeader& header, Track* tracks, int trackCount);
   bool Fail(SmfError error);
   bool WriteOver(const std::string& path, std::span<const std::uint8_t> content);
   void JoinWorker();

@@ -26,6 +26,8 @@
 
 #include "base/NameTree.h"
 #include "browse/ComputerFolder.h"
+#include "browse/FolderColumns.h"
+#include "browse/PlaceNavigation.h"
 #include "shell/UserInterface.h"
 
 class QAction;
@@ -108,8 +110,16 @@ class CSmfConvertDlg : public QDialog {
 
  private:
   void CreateControls();
+  void CreateLookIn(QLabel* label);
+  void CreateList();
+  void CreateDetails();
+  void CreateFileFields(QLabel* fileNameLabel, QLabel* fileTypeLabel);
+  void CreateButtons();
+  void CreateScratchList();
+  void SetTabOrder();
   void CreateToolBar();
-  void BuildLookInTree();
+  // Builds the look-in tree's Desktop, My Computer and volumes; the mount points of the volumes.
+  std::vector<std::string> BuildLookInTree();
   void FillLookIn();
   void ListPlace();
   void RefillView();
@@ -123,17 +133,15 @@ class CSmfConvertDlg : public QDialog {
   void OpenSelected();
   void ConvertName(std::string name);
   void SelectName(const CFolderItem& item);
-  // Whether `path` can be opened; none when it has not answered in time.
-  std::optional<bool> PlaceUsable(const std::string& path) const;
-  bool IsVolumeRoot(const std::string& path) const;
-  bool VolumeReady(const std::string& mountPoint) const;
   bool AskRetry(const QString& text);
   QFont BoldFont();
-  NameTreeNode* VolumeNodeOf(const std::string& path) const;
+  // The look-in tree's node of the volume at `mountPoint`.
+  NameTreeNode* VolumeNode(const std::string& mountPoint) const;
   std::string NodePath(NameTreeNode* node, bool throughCurrent) const;
   std::string EntryPath(const std::string& name) const;
 
   SmfConvertEnvironment env_;
+  std::optional<PlaceNavigator> navigator_;
   std::unique_ptr<FileTypeNames> fileTypes_;
   std::string initialFolder_;
   std::string desktopPath_;
@@ -144,7 +152,6 @@ class CSmfConvertDlg : public QDialog {
   int fileType_ = 0;
   int detailsItem_ = -1;
   bool filling_ = false;
-  bool firstNavigation_ = true;
   QString boldFace_;
   bool boldFaceKnown_ = false;
 
