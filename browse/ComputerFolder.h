@@ -62,7 +62,7 @@ inline constexpr int kFirstFileSlot = 10;
 inline constexpr int kListSlotFile = 10;
 inline constexpr int kListSlotShortcut = 13;
 
-inline bool IsContainerSlot(int iconSlot) { return iconSlot < kFirstFileSlot; }
+[[nodiscard]] inline bool IsContainerSlot(int iconSlot) { return iconSlot < kFirstFileSlot; }
 
 // One listed entry.
 struct CFolderItem {
@@ -90,8 +90,8 @@ struct CFolderItem {
 class FileTypeNames {
  public:
   virtual ~FileTypeNames() = default;
-  virtual std::string TypeName(std::string_view fileName) = 0;
-  virtual int IconSlot(std::string_view fileName) = 0;
+  [[nodiscard]] virtual std::string TypeName(std::string_view fileName) = 0;
+  [[nodiscard]] virtual int IconSlot(std::string_view fileName) = 0;
 };
 
 // The icon list's fallback for every name: the extension without its dot, upper-cased, followed
@@ -120,7 +120,7 @@ struct FolderRead {
 
 // Reads the folder at `path` (the root when empty) with the listing's rules; nothing of a
 // folder that cannot be opened.
-FolderRead ReadComputerFolder(const std::string& path, bool allFiles);
+[[nodiscard]] FolderRead ReadComputerFolder(const std::string& path, bool allFiles);
 
 // The size of a volume as the system reports it for its user.
 struct VolumeSpace {
@@ -154,16 +154,16 @@ struct ComputerPlaces {
 // unused); at Folder, the folders of `path` and then its files, each group in case-insensitive
 // name order. Without `allFiles` only ".mid" files (and shortcuts to folders, volumes and ".mid" files) are listed.
 // Nothing is reported: an unreadable or missing folder gives no entries of its own.
-std::vector<CFolderItem> ListComputerFolder(FolderLevel level, const std::string& path, bool allFiles,
-                                            const ComputerPlaces& places = {});
+[[nodiscard]] std::vector<CFolderItem> ListComputerFolder(FolderLevel level, const std::string& path, bool allFiles,
+                                                          const ComputerPlaces& places = {});
 
 // Whether `path` is a folder, as answered within kFileSystemAnswerTime; false when it is not or
 // the file system does not answer in time.
-bool FolderAnswers(const std::string& path, const ComputerPlaces& places = {});
+[[nodiscard]] bool FolderAnswers(const std::string& path, const ComputerPlaces& places = {});
 // The same, telling apart a file system that has not answered in time (none).
-std::optional<bool> FolderAnswer(const std::string& path, const ComputerPlaces& places = {});
+[[nodiscard]] std::optional<bool> FolderAnswer(const std::string& path, const ComputerPlaces& places = {});
 
 // `folder` + "/" + `name`, without doubling the "/" of the root.
-std::string JoinFolderPath(std::string_view folder, std::string_view name);
+[[nodiscard]] std::string JoinFolderPath(std::string_view folder, std::string_view name);
 
 }  // namespace vantrel

@@ -22,20 +22,20 @@ struct ComputerVolume {
 
 // The volumes of the computer in the byte order of their mount points ("/" first), the last
 // mount at a place winning.
-std::vector<ComputerVolume> ListComputerVolumes(const ComputerPlaces& places = {});
+[[nodiscard]] std::vector<ComputerVolume> ListComputerVolumes(const ComputerPlaces& places = {});
 // The same from the text of a mount table, without asking the system anything else when
 // `isRemovableDevice` is given.
-std::vector<ComputerVolume> ParseMountTable(std::string_view mountInfo,
-                                            const std::function<bool(unsigned, unsigned)>& isRemovableDevice);
+[[nodiscard]] std::vector<ComputerVolume> ParseMountTable(
+    std::string_view mountInfo, const std::function<bool(unsigned, unsigned)>& isRemovableDevice);
 
 // The sizes of the volumes at `mountPoints`, in their order, all asked at once: none for a
 // volume that cannot tell or has not answered within kFileSystemAnswerTime (not ready), or is
 // one of the places' silent volumes.
-std::vector<std::optional<VolumeSpace>> VolumeSpacesWithin(const std::vector<std::string>& mountPoints,
-                                                           const ComputerPlaces& places = {});
+[[nodiscard]] std::vector<std::optional<VolumeSpace>> VolumeSpacesWithin(const std::vector<std::string>& mountPoints,
+                                                                         const ComputerPlaces& places = {});
 
 // The size of the volume at `mountPoint`; none when the system cannot tell (not mounted, no
 // medium, no access).
-std::optional<VolumeSpace> QueryVolumeSpace(const std::string& mountPoint);
+[[nodiscard]] std::optional<VolumeSpace> QueryVolumeSpace(const std::string& mountPoint);
 
 }  // namespace vantrel

@@ -8,8 +8,8 @@ namespace vantrel {
 
 // The user's desktop folder: XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (default
 // ~/.config), else $HOME/Desktop. Nothing creates it.
-std::string DesktopFolderPath();
+[[nodiscard]] std::string DesktopFolderPath();
 // The same from the text of a user-dirs.dirs file and the home folder.
-std::string DesktopFolderPathFrom(std::string_view userDirs, const std::string& home);
+[[nodiscard]] std::string DesktopFolderPathFrom(std::string_view userDirs, const std::string& home);
 
 }  // namespace vantrel

@@ -2,7 +2,8 @@
 // The Details view of the computer folder listing: its four columns at each level, the order
 // a click on a column heading gives, and the texts of the size and date columns.
 //
-// Threads: any; nothing here asks the file system.
+// Threads: nothing here asks the file system. The size and date texts are also made on the
+// helper threads of a folder read.
 
 #include <array>
 #include <cstdint>
@@ -30,24 +31,24 @@ struct FolderColumn {
 };
 
 // The four columns of the Details view at `level`.
-std::array<FolderColumn, kFolderColumnCount> FolderColumns(FolderLevel level);
+[[nodiscard]] std::array<FolderColumn, kFolderColumnCount> FolderColumns(FolderLevel level);
 // The heading of column `column` (0 to 3) at `level` in the user's language; empty beyond.
-std::string FolderColumnHeading(FolderLevel level, int column);
+[[nodiscard]] std::string FolderColumnHeading(FolderLevel level, int column);
 
 // The order in which the Details view shows `items` (a permutation of their indices) after a
 // click on the heading of `column` (0 to 3), and the new `sortState`. A column beyond 3 gives
 // the current natural order and leaves `sortState` as it is.
-std::vector<int> SortFolderItems(FolderLevel level, const std::vector<CFolderItem>& items, int column,
-                                 SortState& sortState);
+[[nodiscard]] std::vector<int> SortFolderItems(FolderLevel level, const std::vector<CFolderItem>& items, int column,
+                                               SortState& sortState);
 
 // "%dKB" with the size rounded up to whole kilobytes (0KB for an empty file).
-std::string FileSizeText(std::uint64_t bytes);
+[[nodiscard]] std::string FileSizeText(std::uint64_t bytes);
 // A volume size from its kilobytes: "%dKB" below 1024, else "%dMB"; for free space (`isFree`)
 // 0 gives "0 byte" in the user's language.
-std::string VolumeSizeText(std::uint64_t kilobytes, bool isFree);
+[[nodiscard]] std::string VolumeSizeText(std::uint64_t kilobytes, bool isFree);
 // "YY/MM/DD  hh:mm" of a last-write time, in the computer's local time.
-std::string DateText(std::uint64_t fileTime);
+[[nodiscard]] std::string DateText(std::uint64_t fileTime);
 // The last-write time of a Unix time.
-std::uint64_t FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds);
+[[nodiscard]] std::uint64_t FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds);
 
 }  // namespace vantrel

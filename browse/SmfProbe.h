@@ -12,10 +12,10 @@ namespace vantrel {
 // Whether the regular file at `path` (followed through links) starts with the header of a
 // Standard MIDI File of format 1; false for anything that cannot be opened or read, folders,
 // devices and pipes.
-bool IsSmfFormat1File(const std::string& path);
+[[nodiscard]] bool IsSmfFormat1File(const std::string& path);
 // The same, telling apart what cannot be opened or read as a regular file (none).
-std::optional<bool> SmfFormat1OfFile(const std::string& path);
+[[nodiscard]] std::optional<bool> SmfFormat1OfFile(const std::string& path);
 // The same for the entry `name` of the open folder `folderFd`.
-std::optional<bool> SmfFormat1InFolder(int folderFd, const std::string& name);
+[[nodiscard]] std::optional<bool> SmfFormat1InFolder(int folderFd, const std::string& name);
 
 }  // namespace vantrel

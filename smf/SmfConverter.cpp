@@ -460,7 +460,8 @@ void CSmfConverter::Start(int mode, std::span<const std::uint8_t> data) {
   }
   try {
     worker_ = std::thread([this, mode, data] {
-      if (mode == kModeConvert) Convert(data);
+      // The outcome stays in Error(), which the owner reads once the worker has ended.
+      if (mode == kModeConvert) (void)Convert(data);
       {
         std::lock_guard lock(workerMutex_);
         running_ = false;

@@ -4,7 +4,9 @@
 // Desktop (the user's desktop folder, with My Computer first), My Computer (the mounted
 // volumes) and one folder, in a List or a Details view, with the look-in list of the places
 // above the current one. Convert checks the chosen file, asks, and runs the conversion while
-// the dialog is hidden; the dialog stays open for more until it is closed.
+// the dialog is hidden; the dialog stays open for more until it is closed. Where a place asked
+// for leads (the first usable folder, its volume, the look-in path) the dialog asks of its
+// PlaceNavigator (browse/PlaceNavigation.h), and shows what comes back.
 //
 // Controls carry their numeric ids as object names: "1001" look-in combo, "1010" List view,
 // "1012" Details view, "1005" file name, "1006" file type, "1" Convert, "2" Cancel, "1100" the
@@ -141,6 +143,7 @@ class CSmfConvertDlg : public QDialog {
   std::string EntryPath(const std::string& name) const;
 
   SmfConvertEnvironment env_;
+  // Where a place asked for leads; made once the desktop folder and the volumes are known.
   std::optional<PlaceNavigator> navigator_;
   std::unique_ptr<FileTypeNames> fileTypes_;
   std::string initialFolder_;
