@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "browse/ComputerFolder.h"
+#include "browse/FolderColumns.h"
 
 namespace vantrel {
 namespace {

@@ -114,7 +114,7 @@ void Measure(std::size_t megabytes, int tracks, const std::filesystem::path& fol
   const auto start = std::chrono::steady_clock::now();
   {
     vantrel::CSmfConverter converter;
-    converter.Load(path.string());
+    if (!converter.Load(path.string())) std::printf("load failed: error %d\n", converter.Error());
     converter.Start(vantrel::CSmfConverter::kModeConvert);
     while (!converter.WaitForWorker(std::chrono::milliseconds(50))) {
     }

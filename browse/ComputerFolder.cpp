@@ -2,26 +2,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
 
+#include "browse/ComputerVolumes.h"
 #include "browse/ExtensionKey.h"
+#include "browse/FolderColumns.h"
 #include "browse/Shortcut.h"
+#include "browse/SmfProbe.h"
 #include "shell/Language.h"
 #include "shell/StringNumbers.h"
 
@@ -29,10 +24,6 @@ namespace vantrel {
 namespace {
 
 std::string Text(int baseId) { return std::string(LoadString(baseId + LanguageOffset())); }
-
-// Seconds from 1601-01-01 to 1970-01-01, and file time units in a second.
-constexpr std::int64_t kUnixEpochInFileTime = 11644473600;
-constexpr std::int64_t kFileTimeUnitsPerSecond = 10000000;
 
 std::uint64_t FileTimeOf(const struct stat& info) {
   return FileTimeFromUnix(static_cast<std::int64_t>(info.st_mtim.tv_sec),
@@ -77,30 +68,6 @@ bool IsMountPoint(const std::string& path, const struct stat& info) {
   if (::stat(JoinFolderPath(path, "..").c_str(), &parent) != 0) return false;
   return parent.st_dev != info.st_dev || parent.st_ino == info.st_ino;
 }
-
-// Reads the first bytes of an open file for the format 1 test, and closes it; none when it is
-// no open regular file. The file is opened without waiting, so a pipe or a device behind a name
-// cannot stop the listing; only regular files are read.
-std::optional<bool> SmfFormat1OfFd(int fd) {
-  if (fd < 0) return std::nullopt;
-  std::optional<bool> result;
-  struct stat info{};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    unsigned char header[14];
-    std::size_t got = 0;
-    while (got < sizeof header) {
-      const ssize_t n = ::read(fd, header + got, sizeof header - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    result = IsSmfFormat1Header(header, got);
-  }
-  ::close(fd);
-  return result;
-}
-
-constexpr int kProbeFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // The key for the case-insensitive name order: the name's characters with upper-case letters
 // folded to lower case. Bytes that are not valid UTF-8 keep their place, after every character.
@@ -190,7 +157,7 @@ FileProbe ProbeFile(int folderFd, bool readOnlyVolume, const std::string& folder
   if (S_ISREG(own.st_mode)) {
     if (!allFiles && !EndsWithMidIgnoringCase(name)) return probe;
     if (IsReadOnly(own, folderFd, name.c_str(), readOnlyVolume)) return probe;
-    probe.format1 = SmfFormat1OfFd(::openat(folderFd, name.c_str(), kProbeFlags)).value_or(false);
+    probe.format1 = SmfFormat1InFolder(folderFd, name).value_or(false);
   } else if (S_ISLNK(own.st_mode)) {
     const std::optional<std::string> target = ResolveShortcut(JoinFolderPath(folder, name));
     struct stat aim{};
@@ -381,124 +348,6 @@ void ListFolderEntries(const std::string& path, bool allFiles, FileTypeNames& ty
   }
 }
 
-// Decodes the octal escapes (\040 for a blank and the like) of a mount table field.
-std::string UnescapeMountField(std::string_view field) {
-  std::string text;
-  text.reserve(field.size());
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && field.size() - i > 3) {
-      int value = 0;
-      bool octal = true;
-      for (std::size_t k = 1; k <= 3; ++k) {
-        const char digit = field[i + k];
-        if (digit < '0' || digit > '7') octal = false;
-        value = value * 8 + (digit - '0');
-      }
-      if (octal && value > 0 && value < 256) {
-        text.push_back(static_cast<char>(value));
-        i += 3;
-        continue;
-      }
-    }
-    text.push_back(field[i]);
-  }
-  return text;
-}
-
-std::vector<std::string_view> SplitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) fields.push_back(line.substr(start, i - start));
-  }
-  return fields;
-}
-
-// File systems that hold no files of the user's: the kernel's views of itself, memory-backed
-// scratch space, and system images.
-bool IsPseudoFileSystem(std::string_view type) {
-  static constexpr std::string_view kPseudo[] = {
-      "proc",      "sysfs",     "tmpfs",     "devtmpfs",    "devpts",         "cgroup",     "cgroup2",
-      "securityfs", "debugfs",  "tracefs",   "pstore",      "bpf",            "mqueue",     "hugetlbfs",
-      "configfs",  "fusectl",   "autofs",    "binfmt_misc", "efivarfs",       "ramfs",      "rpc_pipefs",
-      "nsfs",      "selinuxfs", "squashfs",  "nfsd",        "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs",
-      "sockfs",    "pipefs",    "anon_inodefs", "none",     "rootfs",         "overlayfs-meta"};
-  return std::find(std::begin(kPseudo), std::end(kPseudo), type) != std::end(kPseudo);
-}
-
-bool IsNetworkFileSystem(std::string_view type) {
-  static constexpr std::string_view kNetwork[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs"};
-  return std::find(std::begin(kNetwork), std::end(kNetwork), type) != std::end(kNetwork);
-}
-
-bool StartsWithFolder(std::string_view path, std::string_view folder) {
-  return path == folder || (path.size() > folder.size() && path.substr(0, folder.size()) == folder &&
-                            path[folder.size()] == '/');
-}
-
-bool ReadsOne(const std::string& path) {
-  std::ifstream file(path);
-  int value = 0;
-  return (file >> value) && value == 1;
-}
-
-bool SystemRemovableDevice(unsigned major, unsigned minor) {
-  if (major == 0) return false;  // no block device behind the file system
-  const std::string device = "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
-  // A partition has no flag of its own; its disk, one folder up, has.
-  struct stat info{};
-  if (::stat((device + "/removable").c_str(), &info) == 0) return ReadsOne(device + "/removable");
-  return ReadsOne(device + "/../removable");
-}
-
-std::string ReadSystemMountTable() {
-  std::ifstream file("/proc/self/mountinfo");
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// The value of "X:" without its last two characters as a number; saturates instead of
-// wrapping on absurd texts.
-std::uint64_t LeadingNumber(std::string_view text) {
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return UINT64_MAX;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
-std::uint64_t FileSizeValue(const std::string& column) {
-  if (column.size() < 2) return 0;
-  return LeadingNumber(std::string_view(column).substr(0, column.size() - 2));
-}
-
-std::uint64_t VolumeSizeValue(const std::string& column) {
-  if (column.empty() || column.front() == '0' || column.size() < 2) return 0;
-  const std::uint64_t value = LeadingNumber(std::string_view(column).substr(0, column.size() - 2));
-  if (column[column.size() - 2] != 'M') return value;
-  return value > UINT64_MAX / 1024 ? UINT64_MAX : value * 1024;
-}
-
-template <typename Key>
-void StableSortBy(std::vector<int>::iterator first, std::vector<int>::iterator last, const std::vector<Key>& keys) {
-  std::stable_sort(first, last, [&keys](int a, int b) {
-    return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
-  });
-}
-
-std::string DecimalText(std::uint64_t value, const char* unit) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%llu%s", static_cast<unsigned long long>(value), unit);
-  return text;
-}
-
 }  // namespace
 
 std::string DefaultFileTypeNames::TypeName(std::string_view fileName) {
@@ -510,24 +359,6 @@ std::string DefaultFileTypeNames::TypeName(std::string_view fileName) {
 }
 
 int DefaultFileTypeNames::IconSlot(std::string_view) { return kListSlotFile; }
-
-std::array<FolderColumn, kFolderColumnCount> FolderColumns(FolderLevel level) {
-  if (level == FolderLevel::MyComputer) {
-    return {{{kStringNameHeading, 120, false},
-             {kStringKindHeading, 144, false},
-             {kStringTotalSizeHeading, 100, true},
-             {kStringFreeSpaceHeading, 92, true}}};
-  }
-  return {{{kStringNameHeading, 196, false},
-           {kStringSizeHeading, 72, true},
-           {kStringTypeHeading, 80, false},
-           {kStringModifiedHeading, 104, false}}};
-}
-
-std::string FolderColumnHeading(FolderLevel level, int column) {
-  if (column < 0 || column >= kFolderColumnCount) return {};
-  return Text(FolderColumns(level)[static_cast<std::size_t>(column)].headingId);
-}
 
 std::vector<CFolderItem> ListComputerFolder(FolderLevel level, const std::string& path, bool allFiles,
                                             const ComputerPlaces& places) {
@@ -580,136 +411,6 @@ std::vector<CFolderItem> ListComputerFolder(FolderLevel level, const std::string
   return items;
 }
 
-std::vector<int> SortFolderItems(FolderLevel level, const std::vector<CFolderItem>& items, int column,
-                                 SortState& sortState) {
-  std::vector<int> order(items.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-  if (column < 0 || column >= kFolderColumnCount) return order;
-
-  if ((sortState & kSortColumnMask) != column) {
-    sortState = column;
-  } else {
-    sortState = ((sortState & kSortDescending) ^ kSortDescending) | column;
-  }
-
-  if (level == FolderLevel::MyComputer) {
-    if (column == 1) {
-      std::vector<std::string> keys;
-      keys.reserve(items.size());
-      for (const CFolderItem& item : items) keys.push_back(item.column1);
-      StableSortBy(order.begin(), order.end(), keys);
-    } else if (column >= 2) {
-      std::vector<std::uint64_t> keys;
-      keys.reserve(items.size());
-      for (const CFolderItem& item : items) keys.push_back(VolumeSizeValue(column == 2 ? item.column2 : item.column3));
-      StableSortBy(order.begin(), order.end(), keys);
-    }
-  } else {
-    const auto firstFile = std::find_if(items.begin(), items.end(),
-                                        [](const CFolderItem& item) { return !IsContainerSlot(item.iconSlot); });
-    const auto files = order.begin() + (firstFile - items.begin());
-    if (column == 1) {
-      std::vector<std::uint64_t> keys;
-      keys.reserve(items.size());
-      for (const CFolderItem& item : items) keys.push_back(FileSizeValue(item.column1));
-      StableSortBy(files, order.end(), keys);
-    } else if (column == 2) {
-      std::vector<std::string> keys;
-      keys.reserve(items.size());
-      for (const CFolderItem& item : items) keys.push_back(item.column2);
-      StableSortBy(files, order.end(), keys);
-    } else if (column == 3) {
-      std::vector<std::uint64_t> keys;
-      keys.reserve(items.size());
-      for (const CFolderItem& item : items) keys.push_back(item.modified);
-      StableSortBy(order.begin(), files, keys);
-      StableSortBy(files, order.end(), keys);
-    }
-  }
-  if ((sortState & kSortDescending) != 0) std::reverse(order.begin(), order.end());
-  return order;
-}
-
-std::vector<ComputerVolume> ParseMountTable(std::string_view mountInfo,
-                                            const std::function<bool(unsigned, unsigned)>& isRemovableDevice) {
-  std::vector<ComputerVolume> volumes;
-  while (!mountInfo.empty()) {
-    const std::size_t end = mountInfo.find('\n');
-    const std::string_view line = mountInfo.substr(0, end);
-    mountInfo.remove_prefix(end == std::string_view::npos ? mountInfo.size() : end + 1);
-
-    // id parent major:minor root mount-point options [optional...] - type source super-options
-    const std::vector<std::string_view> fields = SplitFields(line);
-    if (fields.size() < 7) continue;
-    const auto dash = std::find(fields.begin() + 6, fields.end(), std::string_view("-"));
-    if (dash == fields.end() || fields.end() - dash < 2) continue;
-    const std::string_view type = *(dash + 1);
-    // A mount of a part of a file system elsewhere shows again what its volume holds.
-    if (fields[3] != "/") continue;
-    if (IsPseudoFileSystem(type)) continue;
-    const std::string mountPoint = UnescapeMountField(fields[4]);
-    if (mountPoint.empty() || mountPoint.front() != '/') continue;
-    if (StartsWithFolder(mountPoint, "/proc") || StartsWithFolder(mountPoint, "/sys") ||
-        StartsWithFolder(mountPoint, "/dev")) {
-      continue;
-    }
-    unsigned major = 0;
-    unsigned minor = 0;
-    const std::string_view device = fields[2];
-    const std::size_t colon = device.find(':');
-    if (colon != std::string_view::npos) {
-      major = static_cast<unsigned>(std::min<std::uint64_t>(LeadingNumber(device.substr(0, colon)), UINT32_MAX));
-      minor = static_cast<unsigned>(std::min<std::uint64_t>(LeadingNumber(device.substr(colon + 1)), UINT32_MAX));
-    }
-
-    ComputerVolume volume;
-    volume.mountPoint = mountPoint;
-    volume.fileSystem = std::string(type);
-    if (IsNetworkFileSystem(type)) {
-      volume.iconSlot = kListSlotNetworkDrive;
-    } else if (type == "iso9660" || type == "udf") {
-      volume.iconSlot = kListSlotCdRomDrive;
-    } else if (StartsWithFolder(mountPoint, "/media") || StartsWithFolder(mountPoint, "/run/media") ||
-               StartsWithFolder(mountPoint, "/mnt") || (isRemovableDevice && isRemovableDevice(major, minor))) {
-      volume.iconSlot = kListSlotRemovableDrive;
-    } else {
-      volume.iconSlot = kListSlotLocalDrive;
-    }
-    // A later mount at the same place hides the earlier one.
-    std::erase_if(volumes, [&mountPoint](const ComputerVolume& v) { return v.mountPoint == mountPoint; });
-    volumes.push_back(std::move(volume));
-  }
-  std::sort(volumes.begin(), volumes.end(),
-            [](const ComputerVolume& a, const ComputerVolume& b) { return a.mountPoint < b.mountPoint; });
-  return volumes;
-}
-
-std::vector<ComputerVolume> ListComputerVolumes(const ComputerPlaces& places) {
-  const std::string table = places.mountTable ? places.mountTable() : ReadSystemMountTable();
-  if (places.isRemovableDevice) return ParseMountTable(table, places.isRemovableDevice);
-  return ParseMountTable(table, SystemRemovableDevice);
-}
-
-std::vector<std::optional<VolumeSpace>> VolumeSpacesWithin(const std::vector<std::string>& mountPoints,
-                                                           const ComputerPlaces& places) {
-  DeadlineClock& clock = places.clock != nullptr ? *places.clock : SystemDeadlineClock();
-  // Every volume is asked at once, so hung ones cost the answer time once, not once each.
-  const DeadlineClock::TimePoint deadline = clock.Now() + kFileSystemAnswerTime;
-  std::vector<PendingCall<std::optional<VolumeSpace>>> calls;
-  for (const std::string& mountPoint : mountPoints) {
-    if (std::find(places.silentVolumes.begin(), places.silentVolumes.end(), mountPoint) != places.silentVolumes.end()) {
-      calls.emplace_back();  // no call: no answer
-      continue;
-    }
-    calls.push_back(StartDeadlineCall<std::optional<VolumeSpace>>(clock, [query = places.volumeSpace, mountPoint] {
-      return query ? query(mountPoint) : QueryVolumeSpace(mountPoint);
-    }));
-  }
-  std::vector<std::optional<VolumeSpace>> spaces;
-  for (auto& call : calls) spaces.push_back(call.WaitUntil(deadline).value_or(std::nullopt));
-  return spaces;
-}
-
 std::optional<bool> FolderAnswer(const std::string& path, const ComputerPlaces& places) {
   DeadlineClock& clock = places.clock != nullptr ? *places.clock : SystemDeadlineClock();
   return CallWithDeadline<bool>(clock, kFileSystemAnswerTime, [query = places.isFolder, path] {
@@ -721,123 +422,6 @@ std::optional<bool> FolderAnswer(const std::string& path, const ComputerPlaces& 
 
 bool FolderAnswers(const std::string& path, const ComputerPlaces& places) {
   return FolderAnswer(path, places).value_or(false);
-}
-
-std::optional<VolumeSpace> QueryVolumeSpace(const std::string& mountPoint) {
-  struct statvfs info{};
-  if (::statvfs(mountPoint.c_str(), &info) != 0) return std::nullopt;
-  VolumeSpace space;
-  const std::uint64_t unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
-  if (__builtin_mul_overflow(static_cast<std::uint64_t>(info.f_blocks), unit, &space.totalBytes)) {
-    space.totalBytes = UINT64_MAX;
-  }
-  // What the user may still write, not what only the administrator may.
-  if (__builtin_mul_overflow(static_cast<std::uint64_t>(info.f_bavail), unit, &space.freeBytes)) {
-    space.freeBytes = UINT64_MAX;
-  }
-  return space;
-}
-
-std::string DesktopFolderPathFrom(std::string_view userDirs, const std::string& home) {
-  const std::string fallback = JoinFolderPath(home.empty() ? "/" : home, "Desktop");
-  std::string found;
-  while (!userDirs.empty()) {
-    const std::size_t end = userDirs.find('\n');
-    std::string_view line = userDirs.substr(0, end);
-    userDirs.remove_prefix(end == std::string_view::npos ? userDirs.size() : end + 1);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    static constexpr std::string_view kKey = "XDG_DESKTOP_DIR=";
-    if (line.substr(0, kKey.size()) != kKey) continue;
-    line.remove_prefix(kKey.size());
-    if (line.empty() || line.front() != '"') continue;
-    line.remove_prefix(1);
-    std::string value;
-    bool closed = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '\\' && i + 1 < line.size()) {
-        value.push_back(line[++i]);
-      } else if (line[i] == '"') {
-        closed = true;
-        break;
-      } else {
-        value.push_back(line[i]);
-      }
-    }
-    if (!closed) continue;
-    // The value is "$HOME/..." or an absolute path; anything else is not understood.
-    static constexpr std::string_view kHome = "$HOME";
-    if (value.substr(0, kHome.size()) == kHome && (value.size() == kHome.size() || value[kHome.size()] == '/')) {
-      value = (home.empty() ? std::string() : home) + value.substr(kHome.size());
-    } else if (value.empty() || value.front() != '/') {
-      continue;
-    }
-    found = value;  // the last assignment counts, as in the shell
-  }
-  if (found.empty()) return fallback;
-  while (found.size() > 1 && found.back() == '/') found.pop_back();
-  return found.empty() ? std::string("/") : found;
-}
-
-std::string DesktopFolderPath() {
-  std::string home;
-  if (const char* value = std::getenv("HOME"); value != nullptr && *value != '\0') {
-    home = value;
-  } else if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr) {
-    home = user->pw_dir;
-  }
-  while (home.size() > 1 && home.back() == '/') home.pop_back();
-  std::string configHome;
-  if (const char* value = std::getenv("XDG_CONFIG_HOME"); value != nullptr && value[0] == '/') {
-    configHome = value;
-  } else {
-    configHome = JoinFolderPath(home.empty() ? "/" : home, ".config");
-  }
-  std::ifstream file(JoinFolderPath(configHome, "user-dirs.dirs"));
-  std::ostringstream text;
-  if (file) text << file.rdbuf();
-  return DesktopFolderPathFrom(text.str(), home);
-}
-
-bool IsSmfFormat1Header(const unsigned char* bytes, std::size_t size) {
-  return bytes != nullptr && size >= 14 && bytes[0] == 'M' && bytes[1] == 'T' && bytes[2] == 'h' &&
-         bytes[3] == 'd' && bytes[9] == 1;
-}
-
-std::optional<bool> SmfFormat1OfFile(const std::string& path) {
-  return SmfFormat1OfFd(::open(path.c_str(), kProbeFlags));
-}
-
-bool IsSmfFormat1File(const std::string& path) { return SmfFormat1OfFile(path).value_or(false); }
-
-std::string FileSizeText(std::uint64_t bytes) {
-  const std::uint64_t kilobytes = bytes / 1024 + (bytes % 1024 != 0 ? 1 : 0);
-  return DecimalText(kilobytes, "KB");
-}
-
-std::string VolumeSizeText(std::uint64_t kilobytes, bool isFree) {
-  if (isFree && kilobytes == 0) return Text(kStringZeroBytes);
-  if (kilobytes < 1024) return DecimalText(kilobytes, "KB");
-  return DecimalText(kilobytes / 1024, "MB");
-}
-
-std::string DateText(std::uint64_t fileTime) {
-  const auto seconds = static_cast<std::time_t>(static_cast<std::int64_t>(fileTime / kFileTimeUnitsPerSecond) -
-                                                kUnixEpochInFileTime);
-  std::tm fields{};
-  if (::localtime_r(&seconds, &fields) == nullptr) return {};
-  char text[64];
-  const std::string format(LoadString(kStringDateFormat));
-  std::snprintf(text, sizeof text, format.c_str(), (fields.tm_year + 1900) % 100, fields.tm_mon + 1,
-                fields.tm_mday, fields.tm_hour, fields.tm_min);
-  return text;
-}
-
-std::uint64_t FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds) {
-  if (seconds < -kUnixEpochInFileTime) return 0;
-  const auto sinceEpoch = static_cast<std::uint64_t>(seconds + kUnixEpochInFileTime);
-  if (sinceEpoch > (UINT64_MAX - 9999999) / kFileTimeUnitsPerSecond) return UINT64_MAX;
-  const std::int64_t units = nanoseconds >= 0 && nanoseconds < 1000000000 ? nanoseconds / 100 : 0;
-  return sinceEpoch * kFileTimeUnitsPerSecond + static_cast<std::uint64_t>(units);
 }
 
 std::string JoinFolderPath(std::string_view folder, std::string_view name) {

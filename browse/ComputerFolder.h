@@ -1,8 +1,10 @@
 #pragma once
 // The computer folder listing behind the SMF Convert dialog: what the user sees at one place on
 // the computer (the Desktop, My Computer with its volumes, or one folder), as CFolderItem records
-// in their natural order, with the texts of the Details view's columns, the Standard MIDI Files
-// of format 1 marked, and the orders of the Details view's column sort.
+// in their natural order, with the texts of the Details view's columns and the Standard MIDI
+// Files of format 1 marked. Beside it: the volumes of My Computer (browse/ComputerVolumes.h),
+// the Details view's columns and sort (browse/FolderColumns.h), the desktop folder
+// (browse/DesktopFolder.h) and the format 1 test of a file (browse/SmfProbe.h).
 //
 // The listing draws nothing and shows nothing. It asks the icon list for the type name and icon
 // slot of each file through FileTypeNames, so it needs no window code; the dialog passes an
@@ -21,7 +23,6 @@
 // folder read, which only make system calls and are joined before it ends; FileTypeNames is
 // asked on the calling thread only.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -61,7 +62,7 @@ inline constexpr int kFirstFileSlot = 10;
 inline constexpr int kListSlotFile = 10;
 inline constexpr int kListSlotShortcut = 13;
 
-inline bool IsContainerSlot(int iconSlot) { return iconSlot < kFirstFileSlot; }
+[[nodiscard]] inline bool IsContainerSlot(int iconSlot) { return iconSlot < kFirstFileSlot; }
 
 // One listed entry.
 struct CFolderItem {
@@ -89,8 +90,8 @@ struct CFolderItem {
 class FileTypeNames {
  public:
   virtual ~FileTypeNames() = default;
-  virtual std::string TypeName(std::string_view fileName) = 0;
-  virtual int IconSlot(std::string_view fileName) = 0;
+  [[nodiscard]] virtual std::string TypeName(std::string_view fileName) = 0;
+  [[nodiscard]] virtual int IconSlot(std::string_view fileName) = 0;
 };
 
 // The icon list's fallback for every name: the extension without its dot, upper-cased, followed
@@ -119,19 +120,12 @@ struct FolderRead {
 
 // Reads the folder at `path` (the root when empty) with the listing's rules; nothing of a
 // folder that cannot be opened.
-FolderRead ReadComputerFolder(const std::string& path, bool allFiles);
+[[nodiscard]] FolderRead ReadComputerFolder(const std::string& path, bool allFiles);
 
 // The size of a volume as the system reports it for its user.
 struct VolumeSpace {
   std::uint64_t totalBytes = 0;
   std::uint64_t freeBytes = 0;
-};
-
-// One mounted volume that holds a real file system, as My Computer lists it.
-struct ComputerVolume {
-  std::string mountPoint;  // its name and its path
-  std::string fileSystem;  // the file system type from the mount table
-  int iconSlot = kListSlotLocalDrive;  // removable, local, CD-ROM or network drive slot
 };
 
 // Where the listing learns about the computer. Every member may stay empty for the system's
@@ -155,90 +149,21 @@ struct ComputerPlaces {
   std::vector<std::string> silentVolumes;
 };
 
-// The column sort of the Details view: bits 0-1 the column last sorted, kSortDescending set for
-// the reverse order. 0 (column 0, ascending) after every new listing.
-using SortState = int;
-inline constexpr SortState kSortColumnMask = 3;
-inline constexpr SortState kSortDescending = 4;
-
-inline constexpr int kFolderColumnCount = 4;
-
-// A column of the Details view: its heading's base string id (add LanguageOffset()), width in
-// pixels, and whether its texts are right-aligned.
-struct FolderColumn {
-  int headingId = 0;
-  int width = 0;
-  bool alignRight = false;
-};
-
-// The four columns of the Details view at `level`.
-std::array<FolderColumn, kFolderColumnCount> FolderColumns(FolderLevel level);
-// The heading of column `column` (0 to 3) at `level` in the user's language; empty beyond.
-std::string FolderColumnHeading(FolderLevel level, int column);
-
 // The entries of the place `level`/`path` in natural order: at Desktop, "My Computer" and then
 // what `path` (the desktop folder; nothing when empty) holds; at MyComputer the volumes (path
 // unused); at Folder, the folders of `path` and then its files, each group in case-insensitive
 // name order. Without `allFiles` only ".mid" files (and shortcuts to folders, volumes and ".mid" files) are listed.
 // Nothing is reported: an unreadable or missing folder gives no entries of its own.
-std::vector<CFolderItem> ListComputerFolder(FolderLevel level, const std::string& path, bool allFiles,
-                                            const ComputerPlaces& places = {});
+[[nodiscard]] std::vector<CFolderItem> ListComputerFolder(FolderLevel level, const std::string& path, bool allFiles,
+                                                          const ComputerPlaces& places = {});
 
-// The order in which the Details view shows `items` (a permutation of their indices) after a
-// click on the heading of `column` (0 to 3), and the new `sortState`. A column beyond 3 gives
-// the current natural order and leaves `sortState` as it is.
-std::vector<int> SortFolderItems(FolderLevel level, const std::vector<CFolderItem>& items, int column,
-                                 SortState& sortState);
-
-// The volumes of the computer in the byte order of their mount points ("/" first), the last
-// mount at a place winning.
-std::vector<ComputerVolume> ListComputerVolumes(const ComputerPlaces& places = {});
-// The same from the text of a mount table, without asking the system anything else when
-// `isRemovableDevice` is given.
-std::vector<ComputerVolume> ParseMountTable(std::string_view mountInfo,
-                                            const std::function<bool(unsigned, unsigned)>& isRemovableDevice);
-
-// The sizes of the volumes at `mountPoints`, in their order, all asked at once: none for a
-// volume that cannot tell or has not answered within kFileSystemAnswerTime (not ready), or is
-// one of the places' silent volumes.
-std::vector<std::optional<VolumeSpace>> VolumeSpacesWithin(const std::vector<std::string>& mountPoints,
-                                                           const ComputerPlaces& places = {});
 // Whether `path` is a folder, as answered within kFileSystemAnswerTime; false when it is not or
 // the file system does not answer in time.
-bool FolderAnswers(const std::string& path, const ComputerPlaces& places = {});
+[[nodiscard]] bool FolderAnswers(const std::string& path, const ComputerPlaces& places = {});
 // The same, telling apart a file system that has not answered in time (none).
-std::optional<bool> FolderAnswer(const std::string& path, const ComputerPlaces& places = {});
-
-// The size of the volume at `mountPoint`; none when the system cannot tell (not mounted, no
-// medium, no access).
-std::optional<VolumeSpace> QueryVolumeSpace(const std::string& mountPoint);
-
-// The user's desktop folder: XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (default
-// ~/.config), else $HOME/Desktop. Nothing creates it.
-std::string DesktopFolderPath();
-// The same from the text of a user-dirs.dirs file and the home folder.
-std::string DesktopFolderPathFrom(std::string_view userDirs, const std::string& home);
-
-// Whether the first bytes of a file are the header of a Standard MIDI File of format 1: at least
-// 14 bytes, "MThd", and 1 in the low byte of the format field.
-bool IsSmfFormat1Header(const unsigned char* bytes, std::size_t size);
-// Whether the regular file at `path` (followed through links) starts with such a header; false
-// for anything that cannot be opened or read, folders, devices and pipes.
-bool IsSmfFormat1File(const std::string& path);
-// The same, telling apart what cannot be opened or read as a regular file (none).
-std::optional<bool> SmfFormat1OfFile(const std::string& path);
-
-// "%dKB" with the size rounded up to whole kilobytes (0KB for an empty file).
-std::string FileSizeText(std::uint64_t bytes);
-// A volume size from its kilobytes: "%dKB" below 1024, else "%dMB"; for free space (`isFree`)
-// 0 gives "0 byte" in the user's language.
-std::string VolumeSizeText(std::uint64_t kilobytes, bool isFree);
-// "YY/MM/DD  hh:mm" of a last-write time, in the computer's local time.
-std::string DateText(std::uint64_t fileTime);
-// The last-write time of a Unix time.
-std::uint64_t FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds);
+[[nodiscard]] std::optional<bool> FolderAnswer(const std::string& path, const ComputerPlaces& places = {});
 
 // `folder` + "/" + `name`, without doubling the "/" of the root.
-std::string JoinFolderPath(std::string_view folder, std::string_view name);
+[[nodiscard]] std::string JoinFolderPath(std::string_view folder, std::string_view name);
 
 }  // namespace vantrel

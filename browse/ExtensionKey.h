@@ -12,9 +12,9 @@ namespace vantrel {
 
 // The extension of the last name in `fileName` (after its last "/"), dot included, as written;
 // empty when that name has no dot.
-std::string_view FileExtension(std::string_view fileName);
+[[nodiscard]] std::string_view FileExtension(std::string_view fileName);
 
 // The key of `fileName`'s extension; none for a name without a dot.
-std::optional<std::uint32_t> ExtensionKey(std::string_view fileName);
+[[nodiscard]] std::optional<std::uint32_t> ExtensionKey(std::string_view fileName);
 
 }  // namespace vantrel

@@ -20,7 +20,7 @@ class ByteBuffer {
 
   // Replaces the buffer with one of `size` bytes (of unspecified content); false, and no
   // buffer, when the memory is not there.
-  bool Allocate(std::size_t size);
+  [[nodiscard]] bool Allocate(std::size_t size);
   void Free();
 
   std::uint8_t* Data() const { return data_; }

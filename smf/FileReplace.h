@@ -19,6 +19,6 @@ enum class ReplaceResult {
 // stays and its target is replaced). The file keeps its permission bits and, where allowed, its
 // owner and group; a file without write permission for its owner gains it. A file that does
 // not exist is created readable by everyone and writable by its owner.
-ReplaceResult ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> content);
+[[nodiscard]] ReplaceResult ReplaceFileContent(const std::string& path, std::span<const std::uint8_t> content);
 
 }  // namespace vantrel

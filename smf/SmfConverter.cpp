@@ -11,12 +11,12 @@
 
 #include "platform/Files.h"
 #include "smf/FileReplace.h"
+#include "smf/SmfHeader.h"
 
 namespace vantrel {
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 14;
 constexpr std::size_t kChunkHeaderSize = 8;
 constexpr std::uint8_t kMetaEvent = 0xFF;
 constexpr std::uint8_t kEndOfTrack = 0x2F;
@@ -37,8 +37,6 @@ constexpr std::uint32_t kEventsPerProgressStep = 1023;
 std::uint32_t ReadBig32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
-
-std::uint16_t ReadBig16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
 // Reads a variable-length number of at most four bytes (28 bits) at `pos`, below `limit`.
 bool ReadNumber(const std::uint8_t* data, std::size_t& pos, std::size_t limit, std::uint32_t& value) {
@@ -266,11 +264,11 @@ bool CSmfConverter::Convert(std::span<const std::uint8_t> data) {
   total_.store(data.size(), std::memory_order_relaxed);
   consumed_.store(0, std::memory_order_relaxed);
 
-  const std::uint8_t* bytes = data.data();
   const std::size_t size = data.size();
-  if (size < kHeaderSize || std::memcmp(bytes, "MThd\0\0\0\6", 8) != 0) return Fail(kSmfMalformed);
-  if (ReadBig16(bytes + 8) != 1) return Fail(kSmfNotFormat1);
-  const int trackCount = ReadBig16(bytes + 10);
+  const std::optional<SmfHeader> header = ReadSmfHeader(data);
+  if (!header || header->length != kSmfHeaderDataLength) return Fail(kSmfMalformed);
+  if (header->format != 1) return Fail(kSmfNotFormat1);
+  const int trackCount = header->trackCount;
   if (trackCount < 1 || trackCount > kMaxTracks) return Fail(kSmfMalformed);
 
   Track tracks[kMaxTracks];
@@ -281,7 +279,7 @@ bool CSmfConverter::Convert(std::span<const std::uint8_t> data) {
   if (!output_.Allocate(capacity)) return Fail(kSmfNoMemory);
   error_.store(kSmfConverting, std::memory_order_relaxed);
 
-  const SmfError merged = Merge(data, tracks, trackCount);
+  const SmfError merged = Merge(data, *header, tracks, trackCount);
   if (merged != kSmfOk) return Fail(merged);
   error_.store(kSmfOk, std::memory_order_relaxed);
   return true;
@@ -294,7 +292,7 @@ bool CSmfConverter::ScanTracks(std::span<const std::uint8_t> data, Track* tracks
                                std::size_t& statuslessEvents) {
   const std::uint8_t* bytes = data.data();
   const std::size_t size = data.size();
-  std::size_t pos = kHeaderSize;
+  std::size_t pos = kSmfHeaderSize;
   for (int i = 0; i < trackCount; ++i) {
     if (size - pos < kChunkHeaderSize || std::memcmp(bytes + pos, "MTrk", 4) != 0) return false;
     const std::uint32_t length = ReadBig32(bytes + pos + 4);
@@ -328,16 +326,18 @@ bool CSmfConverter::ScanTracks(std::span<const std::uint8_t> data, Track* tracks
   return true;
 }
 
-SmfError CSmfConverter::Merge(std::span<const std::uint8_t> data, Track* tracks, int trackCount) {
+SmfError CSmfConverter::Merge(std::span<const std::uint8_t> data, const SmfHeader& header, Track* tracks,
+                              int trackCount) {
   const std::uint8_t* bytes = data.data();
   const std::size_t size = data.size();
   std::uint8_t* out = output_.Data();
   const std::size_t capacity = output_.Size();
 
-  std::memcpy(out, bytes, kHeaderSize);
-  out[9] = 0;   // format 0
-  out[11] = 1;  // one track; the division stays as it was
-  std::size_t consumed = kHeaderSize;
+  SmfHeader format0 = header;
+  format0.format = 0;
+  format0.trackCount = 1;  // the division stays as it was
+  WriteSmfHeader(std::span<std::uint8_t, kSmfHeaderSize>(out, kSmfHeaderSize), format0);
+  std::size_t consumed = kSmfHeaderSize;
 
   for (int i = 0; i < trackCount; ++i) {
     Track& track = tracks[i];
@@ -349,8 +349,8 @@ SmfError CSmfConverter::Merge(std::span<const std::uint8_t> data, Track* tracks,
   }
   const std::size_t trailingStart = tracks[trackCount - 1].end;
 
-  std::memcpy(out + kHeaderSize, "MTrk", 4);
-  const std::size_t lengthField = kHeaderSize + 4;
+  std::memcpy(out + kSmfHeaderSize, "MTrk", 4);
+  const std::size_t lengthField = kSmfHeaderSize + 4;
   std::size_t outPos = lengthField + 4;
 
   std::uint64_t lastTime = 0;
@@ -460,7 +460,8 @@ void CSmfConverter::Start(int mode, std::span<const std::uint8_t> data) {
   }
   try {
     worker_ = std::thread([this, mode, data] {
-      if (mode == kModeConvert) Convert(data);
+      // The outcome stays in Error(), which the owner reads once the worker has ended.
+      if (mode == kModeConvert) (void)Convert(data);
       {
         std::lock_guard lock(workerMutex_);
         running_ = false;

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "smf/ByteBuffer.h"
+#include "smf/SmfHeader.h"
 
 namespace vantrel {
 
@@ -52,16 +53,16 @@ class CSmfConverter {
   CSmfConverter& operator=(const CSmfConverter&) = delete;
 
   // Replaces the input with the whole file. Error 0, 1 or 2.
-  bool Load(const std::string& path);
+  [[nodiscard]] bool Load(const std::string& path);
 
   // Converts `data`, or the input when `data` is empty, into the output. Error 0, 1, 5, 6 or 7.
-  bool Convert(std::span<const std::uint8_t> data = {});
+  [[nodiscard]] bool Convert(std::span<const std::uint8_t> data = {});
 
   // Runs `Convert(data)` on the worker thread (mode 1; any other mode only starts and stops).
   // `data` must outlive the worker.
   void Start(int mode, std::span<const std::uint8_t> data = {});
   // Waits up to `timeout` for the worker to end; true once it has ended (and is joined).
-  bool WaitForWorker(std::chrono::milliseconds timeout);
+  [[nodiscard]] bool WaitForWorker(std::chrono::milliseconds timeout);
   // Asks the worker to stop and returns once it has; the conversion then ends with error 7.
   void Cancel();
   bool Running() const;
@@ -74,8 +75,8 @@ class CSmfConverter {
   // content is written completely beside the file and then renamed over it, so the former file
   // stays as it was on any failure. Keeps the file's permissions, but a read-only file ends up
   // writable by its owner. Error 0, 2 (cannot create), 3 (writing failed) or 4 (no buffer).
-  bool Save(const std::string& path);
-  bool Restore(const std::string& path);
+  [[nodiscard]] bool Save(const std::string& path);
+  [[nodiscard]] bool Restore(const std::string& path);
 
   SmfError Error() const { return error_.load(std::memory_order_relaxed); }
   std::span<const std::uint8_t> Input() const { return {input_.Data(), input_.Size()}; }
@@ -87,7 +88,7 @@ class CSmfConverter {
 
   bool ScanTracks(std::span<const std::uint8_t> data, Track* tracks, int trackCount,
                   std::size_t& statuslessEvents);
-  SmfError Merge(std::span<const std::uint8_t> data, Track* tracks, int trackCount);
+  SmfError Merge(std::span<const std::uint8_t> data, const SmfHeader& header, Track* tracks, int trackCount);
   bool Fail(SmfError error);
   bool WriteOver(const std::string& path, std::span<const std::uint8_t> content);
   void JoinWorker();

@@ -21,7 +21,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "browse/ComputerVolumes.h"
+#include "browse/DesktopFolder.h"
 #include "browse/Shortcut.h"
+#include "browse/SmfProbe.h"
 #include "shell/Language.h"
 #include "shell/MessageNumbers.h"
 #include "shell/PictureNumbers.h"
@@ -63,6 +66,33 @@ bool convertGuard = false;
 int lastFileType = 0;
 
 QRect ToRect(const LayoutRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+
+// Where the layout of the user's language puts a group of controls.
+QRect PlaceOf(Group group) { return ToRect(SmfDialogLayoutOf(LanguageIndex()).rects[group]); }
+
+// Gives a control its numeric id, its accessible name and the dialog's font.
+void NameControl(QWidget* control, int id, const QString& accessible) {
+  control->setObjectName(QString::number(id));
+  control->setAccessibleName(QString(accessible).remove(QLatin1Char('&')));
+  control->setFont(DialogFont());
+}
+
+// A label may use the room up to the control it names; where the system's font is wider than
+// the one the layout was made for, it steps down until the text fits.
+QLabel* CreateLabel(QWidget* dialog, int id, int text, Group group, Group control) {
+  auto* made = new QLabel(LoadQString(text), dialog);
+  NameControl(made, id, made->text());
+  QRect rect = PlaceOf(group);
+  rect.setRight(std::max(rect.right(), PlaceOf(control).left() - 3));
+  made->setGeometry(rect);
+  QFont fitted = made->font();
+  const QString shown = QString(made->text()).remove(QLatin1Char('&'));
+  while (QFontMetrics(fitted).horizontalAdvance(shown) > rect.width() && fitted.pointSizeF() > 6.5) {
+    fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
+  }
+  made->setFont(fitted);
+  return made;
+}
 
 QString FromBytes(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -198,27 +228,25 @@ CSmfConvertDlg::CSmfConvertDlg(const std::string& initialFolder, SmfConvertEnvir
                            .value_or(std::string())
                      : env_.desktopPath;
   if (EndsWithSlash(desktopPath_)) desktopPath_.pop_back();
-  BuildLookInTree();
+  navigator_.emplace(BuildLookInTree(), desktopPath_, env_.places);
   CreateControls();
 
-  // The first place: the opener's folder, or the Desktop.
-  std::string first = initialFolder_;
-  if (EndsWithSlash(first)) first.pop_back();
-  if (!first.empty() && first != desktopPath_) {
-    NavigateTo(FolderLevel::Folder, first);
-  } else {
-    NavigateTo(FolderLevel::Desktop, desktopPath_);
-  }
+  PlaceRequest first = navigator_->FirstPlace(initialFolder_);
+  NavigateTo(first.level, std::move(first.path));
 }
 
 CSmfConvertDlg::~CSmfConvertDlg() = default;
 
-void CSmfConvertDlg::BuildLookInTree() {
+std::vector<std::string> CSmfConvertDlg::BuildLookInTree() {
   desktopNode_ = lookIn_.Insert(ToBytes(LoadQString(kStringDesktop)), nullptr, kNodeDesktop);
   computerNode_ = lookIn_.Insert(ToBytes(LoadQString(kStringMyComputer)), desktopNode_, kNodeComputer);
+  std::vector<std::string> volumes;
   for (const ComputerVolume& volume : ListComputerVolumes(env_.places)) {
-    lookIn_.Insert(volume.mountPoint, computerNode_, static_cast<std::uint32_t>(volume.iconSlot));
+    if (lookIn_.Insert(volume.mountPoint, computerNode_, static_cast<std::uint32_t>(volume.iconSlot)) != nullptr) {
+      volumes.push_back(volume.mountPoint);
+    }
   }
+  return volumes;
 }
 
 void CSmfConvertDlg::CreateControls() {
@@ -227,45 +255,36 @@ void CSmfConvertDlg::CreateControls() {
   setFont(font);
   setWindowTitle(LoadQString(kStringSmfConvertTitle));
   setFixedSize(layout.clientWidth, layout.clientHeight);
-  const auto place = [&](Group group) { return ToRect(layout.rects[group]); };
-  const auto name = [](QWidget* control, int id, const QString& accessible) {
-    control->setObjectName(QString::number(id));
-    control->setAccessibleName(QString(accessible).remove(QLatin1Char('&')));
-    control->setFont(DialogFont());
-  };
 
-  // A label may use the room up to the control it names; where the system's font is wider
-  // than the one the layout was made for, it steps down until the text fits.
-  auto label = [&](int id, int text, Group group, Group control) {
-    auto* made = new QLabel(LoadQString(text), this);
-    name(made, id, made->text());
-    QRect rect = place(group);
-    rect.setRight(std::max(rect.right(), place(control).left() - 3));
-    made->setGeometry(rect);
-    QFont fitted = made->font();
-    const QString shown = QString(made->text()).remove(QLatin1Char('&'));
-    while (QFontMetrics(fitted).horizontalAdvance(shown) > rect.width() && fitted.pointSizeF() > 6.5) {
-      fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
-    }
-    made->setFont(fitted);
-    return made;
-  };
-  QLabel* lookInLabel = label(1000, kStringLookIn, kLookInLabel, kLookIn);
-  QLabel* fileNameLabel = label(1002, kStringFileName, kFileNameLabel, kFileNameGroup);
-  QLabel* fileTypeLabel = label(1004, kStringFileType, kFileTypeLabel, kFileTypeGroup);
+  QLabel* lookInLabel = CreateLabel(this, 1000, kStringLookIn, kLookInLabel, kLookIn);
+  QLabel* fileNameLabel = CreateLabel(this, 1002, kStringFileName, kFileNameLabel, kFileNameGroup);
+  QLabel* fileTypeLabel = CreateLabel(this, 1004, kStringFileType, kFileTypeLabel, kFileTypeGroup);
+  CreateLookIn(lookInLabel);
+  CreateList();
+  CreateDetails();
+  CreateFileFields(fileNameLabel, fileTypeLabel);
+  CreateButtons();
+  CreateScratchList();
+  CreateToolBar();
+  SetTabOrder();
+}
 
+void CSmfConvertDlg::CreateLookIn(QLabel* label) {
   lookInCombo_ = new CLookInCombo(this, this);
-  name(lookInCombo_, 1001, lookInLabel->text());
-  lookInCombo_->setGeometry(place(kLookIn));
-  const int itemHeight = layout.rects[kLookIn].bottom - layout.rects[kLookIn].top - 6;
+  NameControl(lookInCombo_, 1001, label->text());
+  lookInCombo_->setGeometry(PlaceOf(kLookIn));
+  const LayoutRect& field = SmfDialogLayoutOf(LanguageIndex()).rects[kLookIn];
+  const int itemHeight = field.bottom - field.top - 6;
   lookInCombo_->setItemDelegate(new LookInDelegate(this, itemHeight));
   lookInCombo_->setMaxVisibleItems(12);
-  lookInLabel->setBuddy(lookInCombo_);
+  label->setBuddy(lookInCombo_);
   connect(lookInCombo_, &QComboBox::activated, this, &CSmfConvertDlg::ChooseLookIn);
+}
 
+void CSmfConvertDlg::CreateList() {
   list_ = new QListWidget(this);
-  name(list_, 1010, LoadQString(kStringList));
-  list_->setGeometry(place(kViews));
+  NameControl(list_, 1010, LoadQString(kStringList));
+  list_->setGeometry(PlaceOf(kViews));
   list_->setViewMode(QListView::ListMode);
   list_->setFlow(QListView::TopToBottom);
   list_->setWrapping(true);
@@ -285,10 +304,12 @@ void CSmfConvertDlg::CreateControls() {
     const int record = item->data(kRecordRole).toInt();
     if (record >= 0 && static_cast<std::size_t>(record) < items_.size()) OpenEntry(items_[static_cast<std::size_t>(record)]);
   });
+}
 
+void CSmfConvertDlg::CreateDetails() {
   details_ = new QTreeWidget(this);
-  name(details_, 1012, LoadQString(kStringDetails));
-  details_->setGeometry(place(kViews));
+  NameControl(details_, 1012, LoadQString(kStringDetails));
+  details_->setGeometry(PlaceOf(kViews));
   details_->setRootIsDecorated(false);
   details_->setItemsExpandable(false);
   details_->setUniformRowHeights(true);
@@ -306,40 +327,47 @@ void CSmfConvertDlg::CreateControls() {
     if (record >= 0 && static_cast<std::size_t>(record) < items_.size()) OpenEntry(items_[static_cast<std::size_t>(record)]);
   });
   connect(details_->header(), &QHeaderView::sectionClicked, this, &CSmfConvertDlg::SortDetails);
+}
 
+void CSmfConvertDlg::CreateFileFields(QLabel* fileNameLabel, QLabel* fileTypeLabel) {
   fileName_ = new QLineEdit(this);
-  name(fileName_, 1005, fileNameLabel->text());
-  fileName_->setGeometry(place(kFileNameGroup));
+  NameControl(fileName_, 1005, fileNameLabel->text());
+  fileName_->setGeometry(PlaceOf(kFileNameGroup));
   fileNameLabel->setBuddy(fileName_);
 
   fileTypeCombo_ = new QComboBox(this);
-  name(fileTypeCombo_, 1006, fileTypeLabel->text());
-  fileTypeCombo_->setGeometry(place(kFileTypeGroup));
+  NameControl(fileTypeCombo_, 1006, fileTypeLabel->text());
+  fileTypeCombo_->setGeometry(PlaceOf(kFileTypeGroup));
   fileTypeCombo_->addItem(QStringLiteral("SMF File(*.MID)"));
   fileTypeCombo_->addItem(QStringLiteral("All File(*.*)"));
   fileTypeCombo_->setCurrentIndex(fileType_);
   fileTypeLabel->setBuddy(fileTypeCombo_);
   connect(fileTypeCombo_, &QComboBox::currentIndexChanged, this, &CSmfConvertDlg::FileTypeChosen);
+}
 
+void CSmfConvertDlg::CreateButtons() {
   convert_ = new QPushButton(LoadQString(kStringConvert), this);
-  name(convert_, 1, convert_->text());
-  convert_->setGeometry(place(kConvertGroup));
+  NameControl(convert_, 1, convert_->text());
+  convert_->setGeometry(PlaceOf(kConvertGroup));
   convert_->setDefault(true);
   connect(convert_, &QPushButton::clicked, this, &CSmfConvertDlg::Convert);
 
   cancel_ = new QPushButton(LoadQString(kStringCancel), this);
-  name(cancel_, 2, cancel_->text());
-  cancel_->setGeometry(place(kCancelGroup));
+  NameControl(cancel_, 2, cancel_->text());
+  cancel_->setGeometry(PlaceOf(kCancelGroup));
   cancel_->setAutoDefault(false);
   connect(cancel_, &QPushButton::clicked, this, &CSmfConvertDlg::reject);
+}
 
+void CSmfConvertDlg::CreateScratchList() {
   // The listing's scratch list: kept for its id, never shown.
   auto* scratch = new QListWidget(this);
-  name(scratch, 1014, QStringLiteral("scratch"));
+  NameControl(scratch, 1014, QStringLiteral("scratch"));
   scratch->setSortingEnabled(true);
   scratch->hide();
+}
 
-  CreateToolBar();
+void CSmfConvertDlg::SetTabOrder() {
   setTabOrder(lookInCombo_, list_);
   setTabOrder(list_, details_);
   setTabOrder(details_, fileName_);
@@ -431,112 +459,54 @@ bool CSmfConvertDlg::AskRetry(const QString& text) {
   return box.clickedButton() == retry;
 }
 
-NameTreeNode* CSmfConvertDlg::VolumeNodeOf(const std::string& path) const {
-  // The volume that holds the path: the longest mount point it lies under.
-  NameTreeNode* best = nullptr;
-  std::size_t bestLength = 0;
+NameTreeNode* CSmfConvertDlg::VolumeNode(const std::string& mountPoint) const {
   for (NameTreeNode* node = lookIn_.FirstChild(computerNode_); node != nullptr; node = lookIn_.NextSibling(node)) {
-    const std::string_view mount = lookIn_.Name(node);
-    if (mount.empty()) continue;
-    const bool under = path == mount || (mount == "/" && !path.empty() && path.front() == '/') ||
-                       (path.size() > mount.size() && path.compare(0, mount.size(), mount) == 0 &&
-                        path[mount.size()] == '/');
-    if (under && mount.size() >= bestLength) {
-      best = node;
-      bestLength = mount.size();
-    }
+    if (lookIn_.Name(node) == mountPoint) return node;
   }
-  return best;
-}
-
-bool CSmfConvertDlg::IsVolumeRoot(const std::string& path) const {
-  NameTreeNode* volume = VolumeNodeOf(path);
-  return volume != nullptr && lookIn_.Name(volume) == path;
-}
-
-bool CSmfConvertDlg::VolumeReady(const std::string& mountPoint) const {
-  // A volume on a share that does not answer is not ready, as one without a medium.
-  return VolumeSpacesWithin({mountPoint}, env_.places).front().has_value();
-}
-
-std::optional<bool> CSmfConvertDlg::PlaceUsable(const std::string& path) const {
-  if (!IsVolumeRoot(path)) return FolderAnswer(path, env_.places);
-  // A volume that is not ready is as good as one that does not answer.
-  if (VolumeReady(path)) return true;
-  return std::nullopt;
+  return nullptr;
 }
 
 void CSmfConvertDlg::NavigateTo(FolderLevel level, std::string path) {
-  std::vector<std::string> silentVolumes;
-  if (level == FolderLevel::Folder) {
-    for (;;) {
-      if (path.empty() || path.front() != '/') {
-        level = FolderLevel::MyComputer;
-        break;
-      }
-      const std::optional<bool> usable = PlaceUsable(path);
-      if (usable.value_or(false)) break;
-      if (!firstNavigation_) {
-        const QString text = LoadQString(kStringNotAccessible).replace(QStringLiteral("%s"), FromBytes(path));
-        if (AskRetry(text)) continue;
-      }
-      // One folder up; from a volume's top, My Computer. A folder that did not answer in time
-      // lies on a volume that does not either: climbing would wait once more for each folder.
-      const std::size_t slash = path.rfind('/');
-      if (!usable || IsVolumeRoot(path) || slash == std::string::npos) {
-        if (NameTreeNode* volume = VolumeNodeOf(path); !usable && volume != nullptr) {
-          silentVolumes.emplace_back(lookIn_.Name(volume));
-        }
-        level = FolderLevel::MyComputer;
-        break;
-      }
-      path = slash == 0 ? std::string("/") : path.substr(0, slash);
-    }
-  }
-  firstNavigation_ = false;
+  NavigatedPlace place = navigator_->Navigate(level, std::move(path), [this](const std::string& folder) {
+    return AskRetry(LoadQString(kStringNotAccessible).replace(QStringLiteral("%s"), FromBytes(folder)));
+  });
 
   // The folders of the previous place leave the look-in tree.
   for (NameTreeNode* node = lookIn_.FirstChild(computerNode_); node != nullptr; node = lookIn_.NextSibling(node)) {
     lookIn_.RemoveChildren(node);
   }
 
-  NameTreeNode* volume = level == FolderLevel::Folder ? VolumeNodeOf(path) : nullptr;
-  if (level == FolderLevel::Folder && volume == nullptr) level = FolderLevel::MyComputer;
-  level_ = level;
-  switch (level) {
+  NameTreeNode* volume = place.level == FolderLevel::Folder ? VolumeNode(place.volume) : nullptr;
+  if (place.level == FolderLevel::Folder && volume == nullptr) {
+    // As for a folder on no volume; the navigator knows only the volumes of this tree.
+    place.level = FolderLevel::MyComputer;
+    place.folder.clear();
+  }
+  level_ = place.level;
+  folderPath_ = place.folder;
+  switch (place.level) {
     case FolderLevel::Desktop:
       lookInNode_ = desktopNode_;
-      folderPath_ = desktopPath_;
       break;
     case FolderLevel::MyComputer:
       lookInNode_ = computerNode_;
-      folderPath_.clear();
       break;
     default: {
-      lookInNode_ = volume;
-      const std::string mount(lookIn_.Name(volume));
-      std::string rest = path.size() > mount.size() ? path.substr(mount.size()) : std::string();
       NameTreeNode* parent = volume;
-      std::size_t start = 0;
-      while (start < rest.size()) {
-        const std::size_t end = std::min(rest.find('/', start), rest.size());
-        if (end > start) {
-          NameTreeNode* made = lookIn_.Insert(rest.substr(start, end - start), parent, kNodeFolder);
-          if (made == nullptr) break;
-          parent = made;
-        }
-        start = end + 1;
+      for (const std::string& name : place.lookInFolders) {
+        NameTreeNode* made = lookIn_.Insert(name, parent, kNodeFolder);
+        if (made == nullptr) break;
+        parent = made;
       }
       if (parent != volume) lookIn_.SetValue(parent, kNodeOpenFolder);
       lookInNode_ = parent;
-      folderPath_ = path;
       break;
     }
   }
   upAction_->setEnabled(level_ != FolderLevel::Desktop);
 
   FillLookIn();
-  env_.places.silentVolumes = std::move(silentVolumes);
+  env_.places.silentVolumes = std::move(place.silentVolumes);
   ListPlace();
   env_.places.silentVolumes.clear();
   RefillView();
@@ -764,8 +734,8 @@ void CSmfConvertDlg::ConvertName(std::string name) {
                                                      [path] { return ResolveShortcut(path); })
             .value_or(std::nullopt);
     if (target) {
-      if (IsVolumeRoot(*target)) {
-        if (!VolumeReady(*target)) {
+      if (navigator_->IsVolumeRoot(*target)) {
+        if (!navigator_->VolumeReady(*target)) {
           if (env_.messages != nullptr) env_.messages->ShowMessage(kStringNotAccessible, *target);
           return;
         }

@@ -4,7 +4,9 @@
 // Desktop (the user's desktop folder, with My Computer first), My Computer (the mounted
 // volumes) and one folder, in a List or a Details view, with the look-in list of the places
 // above the current one. Convert checks the chosen file, asks, and runs the conversion while
-// the dialog is hidden; the dialog stays open for more until it is closed.
+// the dialog is hidden; the dialog stays open for more until it is closed. Where a place asked
+// for leads (the first usable folder, its volume, the look-in path) the dialog asks of its
+// PlaceNavigator (browse/PlaceNavigation.h), and shows what comes back.
 //
 // Controls carry their numeric ids as object names: "1001" look-in combo, "1010" List view,
 // "1012" Details view, "1005" file name, "1006" file type, "1" Convert, "2" Cancel, "1100" the
@@ -26,6 +28,8 @@
 
 #include "base/NameTree.h"
 #include "browse/ComputerFolder.h"
+#include "browse/FolderColumns.h"
+#include "browse/PlaceNavigation.h"
 #include "shell/UserInterface.h"
 
 class QAction;
@@ -108,8 +112,16 @@ class CSmfConvertDlg : public QDialog {
 
  private:
   void CreateControls();
+  void CreateLookIn(QLabel* label);
+  void CreateList();
+  void CreateDetails();
+  void CreateFileFields(QLabel* fileNameLabel, QLabel* fileTypeLabel);
+  void CreateButtons();
+  void CreateScratchList();
+  void SetTabOrder();
   void CreateToolBar();
-  void BuildLookInTree();
+  // Builds the look-in tree's Desktop, My Computer and volumes; the mount points of the volumes.
+  std::vector<std::string> BuildLookInTree();
   void FillLookIn();
   void ListPlace();
   void RefillView();
@@ -123,17 +135,16 @@ class CSmfConvertDlg : public QDialog {
   void OpenSelected();
   void ConvertName(std::string name);
   void SelectName(const CFolderItem& item);
-  // Whether `path` can be opened; none when it has not answered in time.
-  std::optional<bool> PlaceUsable(const std::string& path) const;
-  bool IsVolumeRoot(const std::string& path) const;
-  bool VolumeReady(const std::string& mountPoint) const;
   bool AskRetry(const QString& text);
   QFont BoldFont();
-  NameTreeNode* VolumeNodeOf(const std::string& path) const;
+  // The look-in tree's node of the volume at `mountPoint`.
+  NameTreeNode* VolumeNode(const std::string& mountPoint) const;
   std::string NodePath(NameTreeNode* node, bool throughCurrent) const;
   std::string EntryPath(const std::string& name) const;
 
   SmfConvertEnvironment env_;
+  // Where a place asked for leads; made once the desktop folder and the volumes are known.
+  std::optional<PlaceNavigator> navigator_;
   std::unique_ptr<FileTypeNames> fileTypes_;
   std::string initialFolder_;
   std::string desktopPath_;
@@ -144,7 +155,6 @@ class CSmfConvertDlg : public QDialog {
   int fileType_ = 0;
   int detailsItem_ = -1;
   bool filling_ = false;
-  bool firstNavigation_ = true;
   QString boldFace_;
   bool boldFaceKnown_ = false;
 

@@ -19,6 +19,6 @@ struct SmfDialogLayout {
 };
 
 // The layout of `language` (kLanguageJapanese or kLanguageEnglish).
-const SmfDialogLayout& SmfDialogLayoutOf(int language);
+[[nodiscard]] const SmfDialogLayout& SmfDialogLayoutOf(int language);
 
 }  // namespace vantrel

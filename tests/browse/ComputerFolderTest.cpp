@@ -14,7 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "browse/ComputerVolumes.h"
+#include "browse/DesktopFolder.h"
+#include "browse/FolderColumns.h"
+#include "browse/SmfProbe.h"
 #include "shell/Language.h"
+#include "smf/SmfHeader.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace vantrel {
@@ -221,9 +226,10 @@ TEST_F(ComputerFolderTest, FormatTestReadsNothingThatIsNoRegularFile) {
   EXPECT_EQ(SmfFormat1OfFile((folder_ / "pipe.mid").string()), std::nullopt);
   EXPECT_EQ(SmfFormat1OfFile((folder_ / "missing.mid").string()), std::nullopt);
   const std::string header = SmfHeader(1);
-  EXPECT_FALSE(IsSmfFormat1Header(reinterpret_cast<const unsigned char*>(header.data()), 13));
-  EXPECT_TRUE(IsSmfFormat1Header(reinterpret_cast<const unsigned char*>(header.data()), 14));
-  EXPECT_FALSE(IsSmfFormat1Header(nullptr, 14));
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(header.data());
+  EXPECT_FALSE(IsSmfFormat1Header(std::span<const std::uint8_t>(bytes, 13)));
+  EXPECT_TRUE(IsSmfFormat1Header(std::span<const std::uint8_t>(bytes, 14)));
+  EXPECT_FALSE(IsSmfFormat1Header({}));
 }
 
 TEST_F(ComputerFolderTest, ShortcutsAreAdmittedByTheirTargets) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "browse/ComputerFolder.h"
+#include "browse/ComputerVolumes.h"
 #include "shell/Language.h"
 #include "tests/support/FakeDeadlineClock.h"
 

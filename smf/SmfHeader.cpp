@@ -1,0 +1,50 @@
+#include "smf/SmfHeader.h"
+
+#include <cstring>
+
+namespace vantrel {
+
+namespace {
+
+std::uint16_t ReadBig16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+
+std::uint32_t ReadBig32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+void WriteBig16(std::uint8_t* p, std::uint16_t value) {
+  p[0] = static_cast<std::uint8_t>(value >> 8);
+  p[1] = static_cast<std::uint8_t>(value);
+}
+
+void WriteBig32(std::uint8_t* p, std::uint32_t value) {
+  WriteBig16(p, static_cast<std::uint16_t>(value >> 16));
+  WriteBig16(p + 2, static_cast<std::uint16_t>(value));
+}
+
+}  // namespace
+
+std::optional<SmfHeader> ReadSmfHeader(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kSmfHeaderSize || std::memcmp(bytes.data(), "MThd", 4) != 0) return std::nullopt;
+  SmfHeader header;
+  header.length = ReadBig32(bytes.data() + 4);
+  header.format = ReadBig16(bytes.data() + 8);
+  header.trackCount = ReadBig16(bytes.data() + 10);
+  header.division = ReadBig16(bytes.data() + 12);
+  return header;
+}
+
+void WriteSmfHeader(std::span<std::uint8_t, kSmfHeaderSize> out, const SmfHeader& header) {
+  std::memcpy(out.data(), "MThd", 4);
+  WriteBig32(out.data() + 4, header.length);
+  WriteBig16(out.data() + 8, header.format);
+  WriteBig16(out.data() + 10, header.trackCount);
+  WriteBig16(out.data() + 12, header.division);
+}
+
+bool IsSmfFormat1Header(std::span<const std::uint8_t> bytes) {
+  const std::optional<SmfHeader> header = ReadSmfHeader(bytes);
+  return header && (header->format & 0xFF) == 1;
+}
+
+}  // namespace vantrel
