@@ -5,14 +5,14 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "tests/support/DeviceSocket.h"
 
 namespace vantrel::portlink::testing {
 
@@ -21,27 +21,16 @@ inline constexpr std::chrono::milliseconds kDeadline{10000};
 class TestPeer {
  public:
   TestPeer(const std::string& folder, const std::string& name)
-      : path_(folder + "/" + name + ".midi") {
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
-    ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    ::listen(listener_, 4);
-  }
-  ~TestPeer() {
-    CloseConnection();
-    ::close(listener_);
-    ::unlink(path_.c_str());
-  }
+      : listener_(folder + "/" + name + ".midi") {}
+  ~TestPeer() { CloseConnection(); }
   TestPeer(const TestPeer&) = delete;
   TestPeer& operator=(const TestPeer&) = delete;
 
   bool Accept() {
-    if (!Wait(listener_, POLLIN)) {
+    if (!listener_.Listening() || !Wait(listener_.Fd(), POLLIN)) {
       return false;
     }
-    connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    connection_ = ::accept4(listener_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
     return connection_ >= 0;
   }
 
@@ -100,8 +89,7 @@ class TestPeer {
     return ::poll(&pfd, 1, static_cast<int>(kDeadline.count())) == 1;
   }
 
-  std::string path_;
-  int listener_ = -1;
+  vantrel::testing::DeviceListener listener_;
   int connection_ = -1;
 };
 
