@@ -138,7 +138,7 @@ class Loopback {
 constexpr OptionRules kSelfTestRules{kPortOptions, {}, false};
 
 // Offers a message until the library takes it; false once it has refused for kSendLimit.
-bool Send(PortLibrary& port, const Bytes& message) {
+[[nodiscard]] bool Send(PortLibrary& port, const Bytes& message) {
   const auto deadline = SteadyClock::now() + kSendLimit;
   while (!port.Dump(message)) {
     if (SteadyClock::now() > deadline) return false;

@@ -48,7 +48,7 @@ constexpr std::uint32_t kCableBytesPerSecond = 3125;
 constexpr OptionRules kSysExRules{kPortOptions | Option::kInterval | Option::kBytes | Option::kIdle, {}};
 
 // The action and its files, checked once the options are read; the refusal, or nullopt.
-std::optional<std::string> CheckAction(const CommandOptions& options) {
+[[nodiscard]] std::optional<std::string> CheckAction(const CommandOptions& options) {
   if (options.operands.empty()) return "send or receive?";
   const std::string& action = options.operands.front();
   if (action != "send" && action != "receive") return "unknown action \"" + ShownName(action) + "\"";
@@ -61,7 +61,7 @@ std::optional<std::string> CheckAction(const CommandOptions& options) {
 
 // Chooses the device of the port the command uses, as the card commands do; the exit status
 // when there is no such device.
-std::optional<int> ChooseDevice(const CommandOptions& options, SysExToolIo& io, std::int32_t kind) {
+[[nodiscard]] std::optional<int> ChooseDevice(const CommandOptions& options, SysExToolIo& io, std::int32_t kind) {
   MidiDevices devices;
   if (io.listDevices) std::tie(devices.inputs, devices.outputs) = io.listDevices();
   const std::variant<std::uint32_t, std::string> chosen =
@@ -77,7 +77,7 @@ std::optional<int> ChooseDevice(const CommandOptions& options, SysExToolIo& io, 
 // Ctrl-C as a flag a waiting thread is woken for.
 class Interruption : public Waitable {
  public:
-  bool Set() const { return set_.load(std::memory_order_acquire); }
+  [[nodiscard]] bool Set() const { return set_.load(std::memory_order_acquire); }
   void Raise() {
     {
       std::lock_guard lock(mutex_);
@@ -99,7 +99,7 @@ class Interruption : public Waitable {
   std::atomic<bool> set_{false};
 };
 
-std::optional<Bytes> ReadFile(const std::string& path, std::ostream& err) {
+[[nodiscard]] std::optional<Bytes> ReadFile(const std::string& path, std::ostream& err) {
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
   if (error || !std::filesystem::is_regular_file(path, error)) {
@@ -120,7 +120,7 @@ std::optional<Bytes> ReadFile(const std::string& path, std::ostream& err) {
   return bytes;
 }
 
-int Send(const CommandOptions& options, SysExToolIo& io) {
+[[nodiscard]] int Send(const CommandOptions& options, SysExToolIo& io) {
   // Every file is read and checked before a byte goes out: a fault in the last file sends nothing.
   std::vector<Bytes> messages;
   std::size_t total = 0;
@@ -261,7 +261,7 @@ class Collector : public Interruption {
   }
 
   // True once more arrived than is kept: receiving ends there.
-  bool Full() {
+  [[nodiscard]] bool Full() {
     std::lock_guard lock(mutex_);
     return full_ || overflow_;
   }
@@ -320,7 +320,7 @@ class Collector : public Interruption {
   std::size_t dropped_ = 0;
 };
 
-int Receive(const CommandOptions& options, SysExToolIo& io) {
+[[nodiscard]] int Receive(const CommandOptions& options, SysExToolIo& io) {
   const std::string& path = options.operands[1];
   if (auto failed = ChooseDevice(options, io, PORTLINK_KIND_INPUT)) return *failed;
   Collector collector;
