@@ -2,7 +2,8 @@
 // The card commands of vantrel-cli: devices, ls, free, get, put, mkdir, mv, rm, backup and
 // restore. Each connects as the program does (OpenConnection), runs on the same engine, card
 // operations and transfer runs as the program's windows, prints what the program would show in
-// a box, and closes the connection (CloseConnection) on every way out, Ctrl-C included.
+// a box, and closes the connection (CloseConnection) on every way out, Ctrl-C included. The
+// commands, with their operands and options, are the lines of kCardCommands (CardCommands.h).
 //
 // Threads: a command runs on the calling thread; get, put, backup and restore start the runs'
 // worker threads, and `interrupted` is asked from the calling thread while they run.
