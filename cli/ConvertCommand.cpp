@@ -5,7 +5,7 @@
 
 namespace vantrel::cli {
 
-int ConvertCommand(std::span<const std::string_view> arguments, TerminalUserInterface& ui) {
+int ConvertCommand(std::string_view /*name*/, std::span<const std::string_view> arguments, TerminalUserInterface& ui) {
   std::span<const std::string_view> files = arguments;
   if (!files.empty() && files.front() == "--") files = files.subspan(1);
   if (files.empty()) return kExitUsage;

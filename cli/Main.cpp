@@ -39,16 +39,8 @@ void PrintCommandUsage(const Command& command, std::FILE* stream) {
   std::fprintf(stream, "Usage: vantrel-cli %.*s %.*s\n%.*s\n", static_cast<int>(command.name.size()),
                command.name.data(), static_cast<int>(command.arguments.size()), command.arguments.data(),
                static_cast<int>(command.summary.size()), command.summary.data());
-  if (vantrel::cli::TakesVerify(command.name)) {
-    std::fprintf(stream, "\n%.*s", static_cast<int>(vantrel::cli::kVerifyOption.size()),
-                 vantrel::cli::kVerifyOption.data());
-  }
-  if (vantrel::cli::IsCardCommand(command.name)) {
-    std::fprintf(stream, "\n%.*s", static_cast<int>(vantrel::cli::kCardGlobalOptions.size()),
-                 vantrel::cli::kCardGlobalOptions.data());
-  }
-  if (command.name == "sysex") {
-    std::fprintf(stream, "\n%.*s", static_cast<int>(vantrel::cli::kSysExOptions.size()), vantrel::cli::kSysExOptions.data());
+  for (const std::string_view options : command.options) {
+    if (!options.empty()) std::fprintf(stream, "\n%.*s", static_cast<int>(options.size()), options.data());
   }
 }
 
@@ -84,7 +76,7 @@ int main(int argc, char** argv) {
     }
     vantrel::SetLanguage(-1);
     vantrel::cli::TerminalUserInterface ui;
-    const int status = command.run(rest, ui);
+    const int status = command.run(command.name, rest, ui);
     if (status == vantrel::cli::kExitUsage) PrintCommandUsage(command, stderr);
     return status;
   }

@@ -7,7 +7,7 @@
 
 namespace vantrel::cli {
 
-int SelfTestCommand(std::span<const std::string_view> arguments, TerminalUserInterface& ui) {
+int SelfTestCommand(std::string_view /*name*/, std::span<const std::string_view> arguments, TerminalUserInterface& ui) {
   CPortBinding binding;
   if (!binding.Bind()) {
     ui.Interface().messages.ShowMessage(kMessagePortLibraryMissing, "vantrel-cli");

@@ -27,16 +27,16 @@ class TerminalUserInterface final : public MessagePresenter, public BusyCursor {
   // Makes Ctrl-C press Cancel instead of ending the program (a second Ctrl-C while nothing
   // polls still ends it).
   static void CatchInterrupt();
-  static bool Interrupted();
+  [[nodiscard]] static bool Interrupted();
   // Readable from the first Ctrl-C on (never drained); -1 before CatchInterrupt.
-  static int InterruptFd();
+  [[nodiscard]] static int InterruptFd();
 
   // What the following messages and progress are about, such as a file name; empty for none.
   void SetSubject(std::string subject);
   // The answer to every question box from now on.
   void SetAnswer(int answer) { answer_ = answer; }
 
-  UserInterface Interface() { return UserInterface{*this, wait_, progress_, *this}; }
+  [[nodiscard]] UserInterface Interface() { return UserInterface{*this, wait_, progress_, *this}; }
 
   int ShowMessage(int number, std::optional<std::string_view> argument = std::nullopt) override;
   void Begin() override {}

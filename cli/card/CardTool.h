@@ -2,7 +2,8 @@
 // The card commands of vantrel-cli: devices, ls, free, get, put, mkdir, mv, rm, backup and
 // restore. Each connects as the program does (OpenConnection), runs on the same engine, card
 // operations and transfer runs as the program's windows, prints what the program would show in
-// a box, and closes the connection (CloseConnection) on every way out, Ctrl-C included.
+// a box, and closes the connection (CloseConnection) on every way out, Ctrl-C included. The
+// commands, with their operands and options, are the lines of kCardCommands (CardCommands.h).
 //
 // Threads: a command runs on the calling thread; get, put, backup and restore start the runs'
 // worker threads, and `interrupted` is asked from the calling thread while they run.
@@ -56,12 +57,6 @@ struct CardToolIo {
   int questionFd = -1;
 };
 
-struct CardCommandInfo {
-  std::string_view name;
-  std::string_view arguments;
-  std::string_view summary;
-};
-
 inline constexpr std::string_view kCardGlobalOptions =
     "Options of every card command (before or after its arguments):\n"
     "  --in N          use MIDI input device N (see `devices`) instead of the stored one\n"
@@ -80,39 +75,25 @@ inline constexpr std::string_view kVerifyOption =
     "                  for byte (the card offers no checksum); files that differ are named and\n"
     "                  the status is 1. Each file then takes as long again as receiving it.\n";
 
-inline constexpr CardCommandInfo kCardCommands[] = {
-    {"devices", "", "List the MIDI input and output devices with their numbers; * marks the stored ones."},
-    {"ls", "[-R] [CARDPATH]", "List a card folder (default 0:) with attributes and sizes; -R lists below it too."},
-    {"free", "", "Show the free bytes on the card."},
-    {"get", "CARDPATH... DESTDIR", "Receive card files into a computer folder."},
-    {"put", "[--verify] FILE... CARDDIR", "Transmit computer files into a card folder."},
-    {"mkdir", "CARDPATH", "Create a card folder."},
-    {"mv", "CARDPATH NEWNAME", "Rename a card file or folder within its folder."},
-    {"rm", "CARDPATH...", "Delete card files and empty folders (read-only entries are refused)."},
-    {"backup", "DESTDIR", "Receive the whole card, folder by folder, into a computer folder."},
-    {"restore", "[--verify] SRCDIR [CARDDIR]", "Transmit a computer folder's files and folders into a card folder (default 0:)."},
-};
-
-bool IsCardCommand(std::string_view name);
-
 // Whether the command takes --verify (it stores files on the card).
-bool TakesVerify(std::string_view name);
+[[nodiscard]] bool TakesVerify(std::string_view name);
 
 // The tool's arguments with the card options that stand before the command moved behind its
 // name ("--in 1 ls 0:" becomes "ls --in 1 0:"), so the dispatcher finds the command first.
 // Arguments without leading options are returned as they are.
-std::vector<std::string_view> CommandFirst(std::span<const std::string_view> arguments);
+[[nodiscard]] std::vector<std::string_view> CommandFirst(std::span<const std::string_view> arguments);
 
 // Runs a card command for the terminal: binds libPortlink.so beside the executable (message 32
 // when it cannot), reads the INI file and the per-user store, and asks the overwrite question
 // on the terminal when standard input and standard error are one. `interrupted` is the Ctrl-C
 // flag, and `interruptFd` becomes readable at the same moment (see CardToolIo); `readDevices`
 // gives the library's list of devices.
-int RunCardCommandOnTerminal(std::string_view name, std::span<const std::string_view> arguments,
-                             UserInterface& terminal, std::function<bool()> interrupted, int interruptFd,
-                             DeviceReader readDevices);
+[[nodiscard]] int RunCardCommandOnTerminal(std::string_view name, std::span<const std::string_view> arguments,
+                                           UserInterface& terminal, std::function<bool()> interrupted,
+                                           int interruptFd, DeviceReader readDevices);
 
-// Runs card command `name` with its arguments (options included); returns the exit status.
-int RunCardCommand(std::string_view name, std::span<const std::string_view> arguments, CardToolIo& io);
+// Runs card command `name` (one of kCardCommands) with its arguments, options included;
+// returns the exit status.
+[[nodiscard]] int RunCardCommand(std::string_view name, std::span<const std::string_view> arguments, CardToolIo& io);
 
 }  // namespace vantrel::cli

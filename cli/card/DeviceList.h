@@ -23,7 +23,7 @@ struct MidiDevices {
 using DeviceReader = std::function<std::optional<MidiDevices>(PortLibrary&)>;
 
 // The number of the first device whose product name is `name`, or nullopt.
-std::optional<int> FindDevice(const std::vector<std::string>& devices, std::string_view name);
+[[nodiscard]] std::optional<int> FindDevice(const std::vector<std::string>& devices, std::string_view name);
 
 // Said when the library's list could not be read.
 inline constexpr std::string_view kDevicesUnreadable =

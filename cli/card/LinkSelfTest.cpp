@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <variant>
 
+#include "cli/card/CommandOptions.h"
 #include "cli/card/DeviceCheck.h"
 #include "cli/card/DeviceList.h"
 #include "protocol/Connection.h"
@@ -133,47 +134,11 @@ class Loopback {
   SteadyClock::time_point last_{};
 };
 
-struct Choice {
-  std::optional<std::uint32_t> in;
-  std::optional<std::uint32_t> out;
-  std::optional<std::string> port;
-};
-
-std::optional<Choice> ParseArguments(std::span<const std::string_view> arguments, std::ostream& err) {
-  Choice choice;
-  auto fail = [&](const std::string& what) -> std::optional<Choice> {
-    err << "vantrel-cli selftest: " << what << '\n';
-    return std::nullopt;
-  };
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string_view name = arguments[i];
-    std::optional<std::string_view> value;
-    if (const auto equals = name.find('='); name.starts_with("--") && equals != std::string_view::npos) {
-      value = name.substr(equals + 1);
-      name = name.substr(0, equals);
-    }
-    if (name != "--in" && name != "--out" && name != "--port") return fail("unknown argument " + std::string(name));
-    if (!value) {
-      if (i + 1 >= arguments.size()) return fail(std::string(name) + " needs a value");
-      value = arguments[++i];
-    }
-    if (name == "--port") {
-      choice.port = std::string(*value);
-      continue;
-    }
-    std::uint32_t number = 0;
-    const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), number);
-    if (value->empty() || error != std::errc() || end != value->data() + value->size()) {
-      return fail(std::string(name) + " needs a number, not \"" + std::string(*value) + "\"");
-    }
-    (name == "--in" ? choice.in : choice.out) = number;
-  }
-  if (choice.port && (choice.in || choice.out)) return fail("--port replaces --in and --out");
-  return choice;
-}
+// Only the devices are chosen; every argument is one of their options.
+constexpr OptionRules kSelfTestRules{kPortOptions, {}, false};
 
 // Offers a message until the library takes it; false once it has refused for kSendLimit.
-bool Send(PortLibrary& port, const Bytes& message) {
+[[nodiscard]] bool Send(PortLibrary& port, const Bytes& message) {
   const auto deadline = SteadyClock::now() + kSendLimit;
   while (!port.Dump(message)) {
     if (SteadyClock::now() > deadline) return false;
@@ -305,33 +270,23 @@ class SelfTest {
 }  // namespace
 
 int RunSelfTest(std::span<const std::string_view> arguments, SelfTestIo& io) {
-  const std::optional<Choice> choice = ParseArguments(arguments, io.err);
-  if (!choice) return 2;
+  const ParsedOptions parsed = ParseCommandOptions(arguments, kSelfTestRules);
+  if (!parsed.options) {
+    io.err << "vantrel-cli selftest: " << parsed.refusal << '\n';
+    return 2;
+  }
   const std::optional<MidiDevices> devices = io.listDevices ? io.listDevices() : std::nullopt;
   if (!devices) {
     io.err << kDevicesUnreadable;
     return 1;
   }
-  const auto& [inputs, outputs] = *devices;
-  std::uint32_t in = choice->in.value_or(static_cast<std::uint32_t>(io.settings.inId));
-  std::uint32_t out = choice->out.value_or(static_cast<std::uint32_t>(io.settings.outId));
-  if (choice->port) {
-    const auto input = FindDevice(inputs, *choice->port);
-    const auto output = FindDevice(outputs, *choice->port);
-    if (!input || !output) {
-      io.err << "vantrel-cli: no MIDI input and output device named \"" << *choice->port << "\"\n";
-      return 1;
-    }
-    in = static_cast<std::uint32_t>(*input);
-    out = static_cast<std::uint32_t>(*output);
-  }
-  if (const auto missing = MissingDeviceText(
-          {in, choice->in ? "--in " + std::to_string(in) : choice->port ? "--port" : "the stored InID"},
-          {out, choice->out ? "--out " + std::to_string(out) : choice->port ? "--port" : "the stored OutID"}, inputs,
-          outputs)) {
-    io.err << *missing;
+  const std::variant<DevicePair, std::string> chosen = ChooseDevices(*parsed.options, io.settings, *devices);
+  if (const auto* refusal = std::get_if<std::string>(&chosen)) {
+    io.err << *refusal;
     return 1;
   }
+  const auto [in, out] = std::get<DevicePair>(chosen);
+  const auto& [inputs, outputs] = *devices;
 
   io.out << "Self-test of MIDI output " << out << " \"" << outputs[out] << "\" to MIDI input " << in << " \"" << inputs[in]
          << "\".\nIt needs a MIDI cable from the interface's MIDI OUT to its MIDI IN, and nothing else on them.\n";

@@ -43,6 +43,6 @@ struct SelfTestIo {
 
 // Runs the self-test; 0 when everything came back intact, 1 otherwise (the reason was printed),
 // 2 for wrong arguments.
-int RunSelfTest(std::span<const std::string_view> arguments, SelfTestIo& io);
+[[nodiscard]] int RunSelfTest(std::span<const std::string_view> arguments, SelfTestIo& io);
 
 }  // namespace vantrel::cli

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
-#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -12,9 +10,12 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <tuple>
+#include <variant>
 
 #include "base/FileReplacement.h"
 #include "card/CardOperations.h"
+#include "cli/card/CommandOptions.h"
 #include "cli/card/DeviceCheck.h"
 #include "cli/card/DeviceList.h"
 #include "cli/card/InterruptWatch.h"
@@ -34,7 +35,6 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 constexpr std::uint32_t kDefaultIdleMs = 5000;
-constexpr std::uint32_t kLongestIdleMs = 24u * 60 * 60 * 1000;
 // Neither a file read nor what a device sends may take more memory than this.
 constexpr std::size_t kMostBytes = 64u << 20;
 // The port library queues this many messages before it refuses more; what is queued when the
@@ -43,131 +43,41 @@ constexpr std::size_t kQueuedMessages = 16;
 constexpr std::uint32_t kCloseDrainMs = 1000;
 constexpr std::uint32_t kCableBytesPerSecond = 3125;
 
-struct Options {
-  std::optional<std::uint32_t> in;
-  std::optional<std::uint32_t> out;
-  std::optional<std::string> port;
-  std::optional<std::uint32_t> interval;
-  std::optional<std::uint32_t> bytes;
-  std::optional<std::uint32_t> idleMs;
-  std::vector<std::string> operands;
-};
+// The options of `sysex`: the ports and the pacing of the card commands, and the idle end of
+// receiving.
+constexpr OptionRules kSysExRules{kPortOptions | Option::kInterval | Option::kBytes | Option::kIdle, {}};
 
-std::optional<std::uint32_t> Number(std::string_view text) {
-  std::uint32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// Seconds, whole or with a fraction ("0.5"), as milliseconds above zero.
-std::optional<std::uint32_t> Seconds(std::string_view text) {
-  double seconds = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (!(seconds > 0) || seconds * 1000 > kLongestIdleMs) return std::nullopt;
-  return static_cast<std::uint32_t>(std::max(1.0, std::round(seconds * 1000)));
-}
-
-std::optional<Options> ParseOptions(std::span<const std::string_view> arguments, std::ostream& err) {
-  Options options;
-  auto fail = [&](const std::string& what) -> std::optional<Options> {
-    err << "vantrel-cli sysex: " << what << '\n';
-    return std::nullopt;
-  };
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string_view argument = arguments[i];
-    if (argument == "--") {
-      for (++i; i < arguments.size(); ++i) options.operands.emplace_back(arguments[i]);
-      break;
-    }
-    if (!argument.starts_with("--")) {
-      options.operands.emplace_back(argument);
-      continue;
-    }
-    std::optional<std::string_view> value;
-    if (const auto equals = argument.find('='); equals != std::string_view::npos) {
-      value = argument.substr(equals + 1);
-      argument = argument.substr(0, equals);
-    }
-    if (!value) {
-      if (i + 1 >= arguments.size()) return fail(std::string(argument) + " needs a value");
-      value = arguments[++i];
-    }
-    if (argument == "--port") {
-      options.port = std::string(*value);
-      continue;
-    }
-    if (argument == "--idle") {
-      options.idleMs = Seconds(*value);
-      if (!options.idleMs) return fail("--idle needs seconds above 0, not \"" + std::string(*value) + "\"");
-      continue;
-    }
-    const auto number = Number(*value);
-    if (!number) return fail(std::string(argument) + " needs a number, not \"" + std::string(*value) + "\"");
-    if (argument == "--in") {
-      options.in = number;
-    } else if (argument == "--out") {
-      options.out = number;
-    } else if (argument == "--interval") {
-      options.interval = number;
-    } else if (argument == "--bytes") {
-      options.bytes = number;
-    } else {
-      return fail("unknown option " + std::string(argument));
-    }
-  }
-  if (options.port && (options.in || options.out)) return fail("--port replaces --in and --out");
-  if (options.operands.empty()) return fail("send or receive?");
+// The action and its files, checked once the options are read; the refusal, or nullopt.
+[[nodiscard]] std::optional<std::string> CheckAction(const CommandOptions& options) {
+  if (options.operands.empty()) return "send or receive?";
   const std::string& action = options.operands.front();
-  if (action != "send" && action != "receive") return fail("unknown action \"" + ShownName(action) + "\"");
-  if (action == "send" && options.operands.size() < 2) return fail("send needs at least one file");
-  if (action == "receive" && options.operands.size() != 2) return fail("receive needs exactly one file");
-  if (action == "receive" && (options.interval || options.bytes)) return fail("--interval and --bytes are for send");
-  if (action == "send" && options.idleMs) return fail("--idle is for receive");
-  return options;
+  if (action != "send" && action != "receive") return "unknown action \"" + ShownName(action) + "\"";
+  if (action == "send" && options.operands.size() < 2) return "send needs at least one file";
+  if (action == "receive" && options.operands.size() != 2) return "receive needs exactly one file";
+  if (action == "receive" && (options.interval || options.bytes)) return "--interval and --bytes are for send";
+  if (action == "send" && options.idleMs) return "--idle is for receive";
+  return std::nullopt;
 }
 
 // Chooses the device of the port the command uses, as the card commands do; the exit status
 // when there is no such device.
-std::optional<int> ChooseDevice(const Options& options, SysExToolIo& io, std::int32_t kind) {
-  const bool input = kind == PORTLINK_KIND_INPUT;
-  auto [inputs, outputs] = io.listDevices ? io.listDevices()
-                                          : std::pair<std::vector<std::string>, std::vector<std::string>>{};
-  std::uint32_t number = static_cast<std::uint32_t>(input ? io.settings.inId : io.settings.outId);
-  const std::optional<std::uint32_t> given = input ? options.in : options.out;
-  if (options.port) {
-    const auto found = FindDevice(input ? inputs : outputs, *options.port);
-    if (!found) {
-      io.err << "vantrel-cli: no MIDI " << (input ? "input" : "output") << " device named \""
-             << ShownName(*options.port) << "\"\n";
-      return kFailed;
-    }
-    number = static_cast<std::uint32_t>(*found);
-  } else if (given) {
-    number = *given;
-  }
-  const std::string origin = options.port ? "--port"
-                             : given      ? (input ? "--in " : "--out ") + std::to_string(*given)
-                                          : (input ? "the stored InID" : "the stored OutID");
-  // Only this port's device has to exist: the other one stands in as found.
-  const ChosenDevice chosen{number, origin};
-  const ChosenDevice unused{0, ""};
-  const std::vector<std::string> one{""};
-  const auto missing = input ? MissingDeviceText(chosen, unused, inputs, one)
-                             : MissingDeviceText(unused, chosen, one, outputs);
-  if (missing) {
-    io.err << *missing;
+[[nodiscard]] std::optional<int> ChooseDevice(const CommandOptions& options, SysExToolIo& io, std::int32_t kind) {
+  MidiDevices devices;
+  if (io.listDevices) std::tie(devices.inputs, devices.outputs) = io.listDevices();
+  const std::variant<std::uint32_t, std::string> chosen =
+      cli::ChooseDevice(options, io.settings, devices, kind == PORTLINK_KIND_INPUT);
+  if (const auto* refusal = std::get_if<std::string>(&chosen)) {
+    io.err << *refusal;
     return kFailed;
   }
-  io.port.SetDeviceId(kind, number);
+  io.port.SetDeviceId(kind, std::get<std::uint32_t>(chosen));
   return std::nullopt;
 }
 
 // Ctrl-C as a flag a waiting thread is woken for.
 class Interruption : public Waitable {
  public:
-  bool Set() const { return set_.load(std::memory_order_acquire); }
+  [[nodiscard]] bool Set() const { return set_.load(std::memory_order_acquire); }
   void Raise() {
     {
       std::lock_guard lock(mutex_);
@@ -189,7 +99,7 @@ class Interruption : public Waitable {
   std::atomic<bool> set_{false};
 };
 
-std::optional<Bytes> ReadFile(const std::string& path, std::ostream& err) {
+[[nodiscard]] std::optional<Bytes> ReadFile(const std::string& path, std::ostream& err) {
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
   if (error || !std::filesystem::is_regular_file(path, error)) {
@@ -210,7 +120,7 @@ std::optional<Bytes> ReadFile(const std::string& path, std::ostream& err) {
   return bytes;
 }
 
-int Send(const Options& options, SysExToolIo& io) {
+[[nodiscard]] int Send(const CommandOptions& options, SysExToolIo& io) {
   // Every file is read and checked before a byte goes out: a fault in the last file sends nothing.
   std::vector<Bytes> messages;
   std::size_t total = 0;
@@ -351,7 +261,7 @@ class Collector : public Interruption {
   }
 
   // True once more arrived than is kept: receiving ends there.
-  bool Full() {
+  [[nodiscard]] bool Full() {
     std::lock_guard lock(mutex_);
     return full_ || overflow_;
   }
@@ -410,7 +320,7 @@ class Collector : public Interruption {
   std::size_t dropped_ = 0;
 };
 
-int Receive(const Options& options, SysExToolIo& io) {
+[[nodiscard]] int Receive(const CommandOptions& options, SysExToolIo& io) {
   const std::string& path = options.operands[1];
   if (auto failed = ChooseDevice(options, io, PORTLINK_KIND_INPUT)) return *failed;
   Collector collector;
@@ -469,9 +379,14 @@ int RunSysExCommand(std::span<const std::string_view> arguments, SysExToolIo& io
     io.out << "Usage: vantrel-cli sysex " << kSysExArguments << '\n' << kSysExSummary << "\n\n" << kSysExOptions;
     return kOk;
   }
-  const std::optional<Options> options = ParseOptions(arguments, io.err);
-  if (!options) return kUsage;
-  return options->operands.front() == "send" ? Send(*options, io) : Receive(*options, io);
+  const ParsedOptions parsed = ParseCommandOptions(arguments, kSysExRules);
+  const std::optional<std::string> refusal = parsed.options ? CheckAction(*parsed.options) : parsed.refusal;
+  if (refusal) {
+    io.err << "vantrel-cli sysex: " << *refusal << '\n';
+    return kUsage;
+  }
+  const CommandOptions& options = *parsed.options;
+  return options.operands.front() == "send" ? Send(options, io) : Receive(options, io);
 }
 
 int RunSysExCommandOnTerminal(std::span<const std::string_view> arguments, int interruptFd,

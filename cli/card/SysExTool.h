@@ -60,10 +60,10 @@ struct SysExToolIo {
 
 // Runs `sysex` with the arguments after its name: 0 when done, 1 when refused or failed (the
 // reason was printed), 2 for wrong arguments.
-int RunSysExCommand(std::span<const std::string_view> arguments, SysExToolIo& io);
+[[nodiscard]] int RunSysExCommand(std::span<const std::string_view> arguments, SysExToolIo& io);
 
 // The same for the terminal: binds libPortlink.so beside the executable and reads the settings.
-int RunSysExCommandOnTerminal(std::span<const std::string_view> arguments, int interruptFd,
-                              const DeviceReader& readDevices);
+[[nodiscard]] int RunSysExCommandOnTerminal(std::span<const std::string_view> arguments, int interruptFd,
+                                            const DeviceReader& readDevices);
 
 }  // namespace vantrel::cli

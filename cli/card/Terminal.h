@@ -40,13 +40,13 @@ class CardMessages final : public MessagePresenter {
         interruptFd_(interruptFd) {}
 
   int ShowMessage(int number, std::optional<std::string_view> argument = std::nullopt) override;
-  std::vector<int> Shown() const;
-  bool WasShown(int number) const;
+  [[nodiscard]] std::vector<int> Shown() const;
+  [[nodiscard]] bool WasShown(int number) const;
 
  private:
-  int Ask(std::string_view name);
-  int AskToDeleteFirst(std::string_view name);
-  bool AnswerOrInterrupt() const;
+  [[nodiscard]] int Ask(std::string_view name);
+  [[nodiscard]] int AskToDeleteFirst(std::string_view name);
+  [[nodiscard]] bool AnswerOrInterrupt() const;
 
   MessagePresenter& terminal_;
   ReplaceMode mode_;
@@ -82,6 +82,6 @@ class TransferProgressLine final : public ProgressWindow {
 };
 
 // "1.2 MB", "512 B": the byte counts of the progress line and the summaries.
-std::string ByteCount(std::uint64_t bytes);
+[[nodiscard]] std::string ByteCount(std::uint64_t bytes);
 
 }  // namespace vantrel::cli

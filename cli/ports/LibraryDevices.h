@@ -17,6 +17,6 @@ namespace vantrel::cli {
 
 // Nullopt when the dialog could not be shown (another thread, or an application without
 // widgets) or did not hold the two lists.
-std::optional<MidiDevices> ReadLibraryDevices(PortLibrary& port);
+[[nodiscard]] std::optional<MidiDevices> ReadLibraryDevices(PortLibrary& port);
 
 }  // namespace vantrel::cli
