@@ -173,10 +173,11 @@ ControlWindowSizes FitToScreen(const QWidget* parent, ControlWindowSizes sizes) 
 
 }  // namespace
 
-CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width, int height, int treeWidth,
-                         QWidget* parent)
+CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, DialogMemory& memory, int width,
+                         int height, int treeWidth, QWidget* parent)
     : QDialog(parent),
       ui_(ui),
+      memory_(memory),
       operations_(model_, engine, ui.busy, &ui.wait),
       editor_(*this) {
   // Opening lists the root, the folder shown and the folders remembered open: one Cancel ends
@@ -190,7 +191,7 @@ CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width
   treeWidth_ = sizes.treeWidth;
   splitX_ = sizes.treeWidth;
   // The model opens where the last card pane closed; a folder that has gone opens the root.
-  current_ = operations_.OpenPath(lastCardFolder);
+  current_ = operations_.OpenPath(memory_.cardFolder);
   if (current_ == nullptr) current_ = model_.CardRoot();
 
   const QString title = LoadQString(kStringControlTitle);
@@ -283,7 +284,7 @@ CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width
 
 CControlDlg::~CControlDlg() {
   editor_.Abandon();
-  lastCardFolder = model_.GetNodePath(current_);
+  memory_.cardFolder = model_.GetNodePath(current_);
   // The panes go before the model and the editor they call: nothing they signal on the way
   // (a selection cleared, the focus passed on) may reach this half-destroyed window.
   destroying_ = true;

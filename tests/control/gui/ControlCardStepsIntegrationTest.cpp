@@ -64,7 +64,6 @@ struct Rig {
     failed = card.Connect(faults);
     if (!failed.empty()) return;
     card.clock.SetStalled(true);
-    lastCardFolder.clear();
     // Each time the runner lets the window thread handle its events: the test's own events
     // (the meter's timer) are handled as the program's wait window would handle them.
     scripted.OnWaitTick([this] {
@@ -81,7 +80,7 @@ struct Rig {
     });
   }
   void Open() {
-    window = std::make_unique<CControlDlg>(card.Engine(), ui, 560, 320, 176);
+    window = std::make_unique<CControlDlg>(card.Engine(), ui, memory, 560, 320, 176);
     window->show();
   }
   QListWidgetItem* Item(const QString& text) const {
@@ -93,6 +92,7 @@ struct Rig {
   std::string failed;
   ScriptedUserInterface scripted;
   UserInterface ui = scripted.Interface();
+  DialogMemory memory;
   std::unique_ptr<CControlDlg> window;
   int ticks = 0;
   int stalls = 0;

@@ -32,8 +32,7 @@ struct Rig {
     card.MakeFile("B.MID");
     failed = card.Connect(faults);
     if (!failed.empty()) return;
-    lastCardFolder.clear();
-    window = std::make_unique<CControlDlg>(card.Engine(), ui, 560, 320, 176);
+    window = std::make_unique<CControlDlg>(card.Engine(), ui, memory, 560, 320, 176);
     window->show();
   }
 
@@ -46,6 +45,7 @@ struct Rig {
   std::string failed;
   ScriptedUserInterface scripted;
   UserInterface ui = scripted.Interface();
+  DialogMemory memory;
   std::unique_ptr<CControlDlg> window;
 };
 

@@ -54,11 +54,10 @@ struct Rig {
     card.MakeFile("TOP.MID");
     failed = card.Connect();
     if (!failed.empty()) return;
-    lastCardFolder = "0:\\SONGS";
-    window = std::make_unique<CControlDlg>(card.Engine(), ui, 560, 320, 176);
+    memory.cardFolder = "0:\\SONGS";
+    window = std::make_unique<CControlDlg>(card.Engine(), ui, memory, 560, 320, 176);
     window->show();
   }
-  ~Rig() { lastCardFolder.clear(); }
 
   QWidget* Viewport() const { return window->List()->viewport(); }
   bool DropAndWait(const QMimeData& data) {
@@ -72,6 +71,7 @@ struct Rig {
   std::string failed;
   ScriptedUserInterface scripted;
   UserInterface ui = scripted.Interface();
+  DialogMemory memory;
   std::unique_ptr<CControlDlg> window;
 };
 

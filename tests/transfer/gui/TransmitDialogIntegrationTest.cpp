@@ -11,10 +11,7 @@ class TransmitDialogIntegrationTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    SetLanguage(kLanguageEnglish);
-    CTransmitDlg::ForgetFileType();
-  }
+  void initTestCase() { SetLanguage(kLanguageEnglish); }
 
   void init() {
     if (!testing::StandInProcess::Available()) QSKIP("the stand-in or the port library is not built");
@@ -72,14 +69,13 @@ class TransmitDialogIntegrationTest : public QObject {
       emit dialog->ComputerPane()->filterSelected(dialog->ComputerPane()->nameFilters().front());
       dialog->reject();
     }
-    QCOMPARE(QString::fromStdString(lastCardFolder).toUpper(), QStringLiteral("0:\\SONGS\\OLD"));
-    QCOMPARE(CTransmitDlg::RememberedFileType(), 1);
+    QCOMPARE(QString::fromStdString(bench.memory.cardFolder).toUpper(), QStringLiteral("0:\\SONGS\\OLD"));
+    QCOMPARE(bench.memory.transferFileType, 1);
     auto dialog = bench.Dialog(kTransmitModeReceive, types);
     QCOMPARE(QString::fromStdString(dialog->CardModel().GetNodePath(dialog->CardPane()->CurrentFolder())).toUpper(),
              QStringLiteral("0:\\SONGS\\OLD"));
     QCOMPARE(dialog->FileTypeCombo()->currentIndex(), 0);
     QCOMPARE(CardItems(*dialog), QStringList{"X.MID"});
-    CTransmitDlg::ForgetFileType();
   }
 
   // Alt+A selects every file of the list the files come from.
