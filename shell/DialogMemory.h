@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "base/NameTree.h"
+
 namespace vantrel {
 
 struct DialogMemory {
@@ -14,6 +16,9 @@ struct DialogMemory {
   // closed, the Control window's or the transfer dialog's; each opens its model there (the card
   // root when empty or gone from the card).
   std::string cardFolder;
+  // The card folders expanded in the Control window's tree when it last closed, as a tree of
+  // folder names below the card root (the root itself is always expanded, so not recorded).
+  CNameTree expandedCardFolders;
   // The file type the transfer dialog offered last, 1-based in the INI file's list of types;
   // 0 before any dialog with types has opened.
   int transferFileType = 0;

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "control/ExpandedFolders.h"
 #include "control/gui/ControlDrop.h"
 #include "shell/PictureNumbers.h"
 #include "shell/Settings.h"
@@ -456,8 +455,8 @@ void CControlDlg::SelectTreePath(NameTreeNode* node) {
 }
 
 void CControlDlg::SaveExpanded() {
-  CNameTree& memory = ExpandedCardFolders();
-  memory.Remove(memory.Root());
+  CNameTree& expanded = memory_.expandedCardFolders;
+  expanded.Remove(expanded.Root());
   QTreeWidgetItem* card = tree_->topLevelItem(0);
   if (card == nullptr || !card->isExpanded()) return;
   auto record = [&](auto& self, QTreeWidgetItem* item, NameTreeNode* into) -> void {
@@ -465,7 +464,7 @@ void CControlDlg::SaveExpanded() {
       QTreeWidgetItem* child = item->child(i);
       NameTreeNode* node = ItemNode(child);
       if (node == nullptr || !child->isExpanded()) continue;
-      NameTreeNode* remembered = memory.Insert(model_.Name(node), into, 0);
+      NameTreeNode* remembered = expanded.Insert(model_.Name(node), into, 0);
       if (remembered != nullptr) self(self, child, remembered);
     }
   };
@@ -473,11 +472,11 @@ void CControlDlg::SaveExpanded() {
 }
 
 void CControlDlg::RestoreExpanded() {
-  const CNameTree& memory = ExpandedCardFolders();
+  const CNameTree& expanded = memory_.expandedCardFolders;
   auto restore = [&](auto& self, const std::string& prefix, NameTreeNode* from) -> void {
-    for (NameTreeNode* remembered = memory.FirstChild(from); remembered != nullptr;
-         remembered = memory.NextSibling(remembered)) {
-      const std::string path = prefix + "\\" + std::string(memory.Name(remembered));
+    for (NameTreeNode* remembered = expanded.FirstChild(from); remembered != nullptr;
+         remembered = expanded.NextSibling(remembered)) {
+      const std::string path = prefix + "\\" + std::string(expanded.Name(remembered));
       NameTreeNode* node = operations_.FindNodeByPath(path);
       if (node == nullptr) continue;  // gone from the card
       operations_.ListFolder(node);

@@ -98,8 +98,8 @@ class CControlDlg : public QDialog, public ControlPanes {
  public:
   // `width` and `height` are the window's outer size, `treeWidth` the splitter's position,
   // as the settings hold them; the window opens with them fitted to its screen and above its
-  // minimum. The model opens at the card folder `memory` holds (or the card root), and the
-  // window writes the folder it shows back there when it closes.
+  // minimum. The model opens at the card folder `memory` holds (or the card root) with the
+  // folders it holds expanded; the window writes both back there when it closes.
   CControlDlg(TransactionEngine& engine, UserInterface& ui, DialogMemory& memory, int width, int height,
               int treeWidth, QWidget* parent = nullptr);
   ~CControlDlg() override;
@@ -115,7 +115,7 @@ class CControlDlg : public QDialog, public ControlPanes {
   void FillList(NameTreeNode* folder);
   // Selects the node's tree item, expanding the items on its path.
   void SelectTreePath(NameTreeNode* node);
-  // Records the expanded folders in the program-wide memory; expands them again.
+  // Records the expanded folders in the dialog memory; expands them again.
   void SaveExpanded();
   void RestoreExpanded();
   // Command 1107: lists the card anew, keeping the expanded folders and the open folder.

@@ -381,9 +381,16 @@ class SmfConvertDialogTest : public QObject {
       QCOMPARE(Names(dialog.Items()), (QStringList{"a.mid", "notes.txt"}));
       dialog.reject();
     }
-    CSmfConvertDlg again(PathOf("songs"), Environment());
-    QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("1006"))->currentIndex(), 1);
-    QCOMPARE(Names(again.Items()), (QStringList{"a.mid", "notes.txt"}));
+    {
+      CSmfConvertDlg again(PathOf("songs"), Environment());
+      QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("1006"))->currentIndex(), 1);
+      QCOMPARE(Names(again.Items()), (QStringList{"a.mid", "notes.txt"}));
+    }
+    // The type lives in the memory the dialog is handed: a new run starts with SMF files.
+    memory_ = std::make_unique<DialogMemory>();
+    CSmfConvertDlg newRun(PathOf("songs"), Environment());
+    QCOMPARE(newRun.findChild<QComboBox*>(QStringLiteral("1006"))->currentIndex(), 0);
+    QCOMPARE(Names(newRun.Items()), QStringList{"a.mid"});
   }
 
   void convertingAFormat1FileAsksHidesConvertsAndListsAgain() {

@@ -71,11 +71,19 @@ class TransmitDialogIntegrationTest : public QObject {
     }
     QCOMPARE(QString::fromStdString(bench.memory.cardFolder).toUpper(), QStringLiteral("0:\\SONGS\\OLD"));
     QCOMPARE(bench.memory.transferFileType, 1);
-    auto dialog = bench.Dialog(kTransmitModeReceive, types);
-    QCOMPARE(QString::fromStdString(dialog->CardModel().GetNodePath(dialog->CardPane()->CurrentFolder())).toUpper(),
-             QStringLiteral("0:\\SONGS\\OLD"));
-    QCOMPARE(dialog->FileTypeCombo()->currentIndex(), 0);
-    QCOMPARE(CardItems(*dialog), QStringList{"X.MID"});
+    {
+      auto dialog = bench.Dialog(kTransmitModeReceive, types);
+      QCOMPARE(QString::fromStdString(dialog->CardModel().GetNodePath(dialog->CardPane()->CurrentFolder())).toUpper(),
+               QStringLiteral("0:\\SONGS\\OLD"));
+      QCOMPARE(dialog->FileTypeCombo()->currentIndex(), 0);
+      QCOMPARE(CardItems(*dialog), QStringList{"X.MID"});
+    }
+    // Both live in the memory the dialog is handed: a new run opens at the card root with the
+    // list's last type.
+    DialogMemory newRun;
+    CTransmitDlg fresh(kTransmitModeReceive, *bench.context, newRun, types, bench.icons);
+    QCOMPARE(fresh.CardPane()->CurrentFolder(), fresh.CardModel().CardRoot());
+    QCOMPARE(fresh.FileTypeCombo()->currentIndex(), 1);
   }
 
   // Alt+A selects every file of the list the files come from.
