@@ -6,9 +6,6 @@
 
 namespace vantrel {
 
-// constinit: the string is empty before any code of the program runs, static initializers included.
-constinit std::string lastCardFolder;
-
 namespace {
 
 constexpr std::uint32_t kKindMask = 0xFFFF;

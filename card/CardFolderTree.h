@@ -94,10 +94,4 @@ class CCardFolderTree : private CNameTree {
   NameTreeNode* cardRoot_;
 };
 
-// The card path of the card folder that was open when the last card pane closed (the Control
-// window or the transfer dialog); each of them opens its model there and writes its open folder
-// back when destroyed. Empty when the program starts, never stored in the settings.
-// User-interface thread only.
-extern std::string lastCardFolder;
-
 }  // namespace vantrel

@@ -181,7 +181,7 @@ void CVantrelApp::ControlCommand() {
   // A failed connection has said why; the window does not open.
   if (!OpenConnectionOffThread(*engine_, Interface())) return;
   {
-    CControlDlg control(*engine_, Interface(), settings_.ctrlDlgWidth, settings_.ctrlDlgHeight,
+    CControlDlg control(*engine_, Interface(), dialogMemory_, settings_.ctrlDlgWidth, settings_.ctrlDlgHeight,
                         settings_.ctrlDlgTreeWidth, frame_.get());
     control.Drop()->SetVerifyAfterTransmit(settings_.verifyAfterTransmit);
     control.exec();
@@ -200,6 +200,7 @@ void CVantrelApp::SmfConvert() {
   environment.messages = &Messages();
   environment.progress = &Interface().progress;
   environment.places = env_.places;
+  environment.memory = &dialogMemory_;
   CSmfConvertDlg dialog(settings_.currentFolder, std::move(environment), frame_.get());
   dialog.Run();
   settings_.currentFolder = dialog.ResultPath();
@@ -212,7 +213,7 @@ void CVantrelApp::TransferCommand(int command) {
     TransferContext context{*engine_, Interface(), settings_.currentFolder};
     context.verifyAfterTransmit = settings_.verifyAfterTransmit;
     const int mode = command == kCommandReceive ? kTransmitModeReceive : kTransmitModeTransmit;
-    CTransmitDlg dialog(mode, context, settings_.fileTypes, *icons_, frame_.get());
+    CTransmitDlg dialog(mode, context, dialogMemory_, settings_.fileTypes, *icons_, frame_.get());
     dialog.SetTextShower(env_.showText);
     dialog.SetComputerFolder(settings_.currentFolder);
     dialog.RunModal();

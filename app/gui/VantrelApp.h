@@ -20,6 +20,7 @@
 #include "protocol/Clock.h"
 #include "protocol/PortBinding.h"
 #include "protocol/TransactionEngine.h"
+#include "shell/DialogMemory.h"
 #include "shell/Settings.h"
 #include "shell/UserInterface.h"
 
@@ -102,6 +103,9 @@ class CVantrelApp : public QObject {
 
   AppEnvironment env_;
   AppSettings settings_;
+  // What the Control, transfer and SMF Convert dialogs carry from one opening to the next in
+  // this run; never stored.
+  DialogMemory dialogMemory_;
   QString programName_;
   std::unique_ptr<SingleInstance> instance_;
   std::unique_ptr<PortLibrary> library_;

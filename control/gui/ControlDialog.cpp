@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "control/ExpandedFolders.h"
 #include "control/gui/ControlDrop.h"
 #include "shell/PictureNumbers.h"
 #include "shell/Settings.h"
@@ -173,10 +172,11 @@ ControlWindowSizes FitToScreen(const QWidget* parent, ControlWindowSizes sizes) 
 
 }  // namespace
 
-CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width, int height, int treeWidth,
-                         QWidget* parent)
+CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, DialogMemory& memory, int width,
+                         int height, int treeWidth, QWidget* parent)
     : QDialog(parent),
       ui_(ui),
+      memory_(memory),
       operations_(model_, engine, ui.busy, &ui.wait),
       editor_(*this) {
   // Opening lists the root, the folder shown and the folders remembered open: one Cancel ends
@@ -190,7 +190,7 @@ CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width
   treeWidth_ = sizes.treeWidth;
   splitX_ = sizes.treeWidth;
   // The model opens where the last card pane closed; a folder that has gone opens the root.
-  current_ = operations_.OpenPath(lastCardFolder);
+  current_ = operations_.OpenPath(memory_.cardFolder);
   if (current_ == nullptr) current_ = model_.CardRoot();
 
   const QString title = LoadQString(kStringControlTitle);
@@ -283,7 +283,7 @@ CControlDlg::CControlDlg(TransactionEngine& engine, UserInterface& ui, int width
 
 CControlDlg::~CControlDlg() {
   editor_.Abandon();
-  lastCardFolder = model_.GetNodePath(current_);
+  memory_.cardFolder = model_.GetNodePath(current_);
   // The panes go before the model and the editor they call: nothing they signal on the way
   // (a selection cleared, the focus passed on) may reach this half-destroyed window.
   destroying_ = true;
@@ -455,8 +455,8 @@ void CControlDlg::SelectTreePath(NameTreeNode* node) {
 }
 
 void CControlDlg::SaveExpanded() {
-  CNameTree& memory = ExpandedCardFolders();
-  memory.Remove(memory.Root());
+  CNameTree& expanded = memory_.expandedCardFolders;
+  expanded.Remove(expanded.Root());
   QTreeWidgetItem* card = tree_->topLevelItem(0);
   if (card == nullptr || !card->isExpanded()) return;
   auto record = [&](auto& self, QTreeWidgetItem* item, NameTreeNode* into) -> void {
@@ -464,7 +464,7 @@ void CControlDlg::SaveExpanded() {
       QTreeWidgetItem* child = item->child(i);
       NameTreeNode* node = ItemNode(child);
       if (node == nullptr || !child->isExpanded()) continue;
-      NameTreeNode* remembered = memory.Insert(model_.Name(node), into, 0);
+      NameTreeNode* remembered = expanded.Insert(model_.Name(node), into, 0);
       if (remembered != nullptr) self(self, child, remembered);
     }
   };
@@ -472,11 +472,11 @@ void CControlDlg::SaveExpanded() {
 }
 
 void CControlDlg::RestoreExpanded() {
-  const CNameTree& memory = ExpandedCardFolders();
+  const CNameTree& expanded = memory_.expandedCardFolders;
   auto restore = [&](auto& self, const std::string& prefix, NameTreeNode* from) -> void {
-    for (NameTreeNode* remembered = memory.FirstChild(from); remembered != nullptr;
-         remembered = memory.NextSibling(remembered)) {
-      const std::string path = prefix + "\\" + std::string(memory.Name(remembered));
+    for (NameTreeNode* remembered = expanded.FirstChild(from); remembered != nullptr;
+         remembered = expanded.NextSibling(remembered)) {
+      const std::string path = prefix + "\\" + std::string(expanded.Name(remembered));
       NameTreeNode* node = operations_.FindNodeByPath(path);
       if (node == nullptr) continue;  // gone from the card
       operations_.ListFolder(node);

@@ -27,6 +27,7 @@
 #include "card/CardOperations.h"
 #include "control/gui/ControlEditor.h"
 #include "protocol/TransactionEngine.h"
+#include "shell/DialogMemory.h"
 #include "shell/UserInterface.h"
 #include "widgets/CardNames.h"
 
@@ -97,9 +98,10 @@ class CControlDlg : public QDialog, public ControlPanes {
  public:
   // `width` and `height` are the window's outer size, `treeWidth` the splitter's position,
   // as the settings hold them; the window opens with them fitted to its screen and above its
-  // minimum. The model opens at lastCardFolder (or the card root).
-  CControlDlg(TransactionEngine& engine, UserInterface& ui, int width, int height, int treeWidth,
-              QWidget* parent = nullptr);
+  // minimum. The model opens at the card folder `memory` holds (or the card root) with the
+  // folders it holds expanded; the window writes both back there when it closes.
+  CControlDlg(TransactionEngine& engine, UserInterface& ui, DialogMemory& memory, int width, int height,
+              int treeWidth, QWidget* parent = nullptr);
   ~CControlDlg() override;
 
   // The three layout values at close, for the settings, fitted as at the opening.
@@ -113,7 +115,7 @@ class CControlDlg : public QDialog, public ControlPanes {
   void FillList(NameTreeNode* folder);
   // Selects the node's tree item, expanding the items on its path.
   void SelectTreePath(NameTreeNode* node);
-  // Records the expanded folders in the program-wide memory; expands them again.
+  // Records the expanded folders in the dialog memory; expands them again.
   void SaveExpanded();
   void RestoreExpanded();
   // Command 1107: lists the card anew, keeping the expanded folders and the open folder.
@@ -192,6 +194,7 @@ class CControlDlg : public QDialog, public ControlPanes {
   void ListCardAgain(bool tellSilence);
 
   UserInterface& ui_;
+  DialogMemory& memory_;
   CCardFolderTree model_;
   CardOperations operations_;
   NameTreeNode* current_ = nullptr;

@@ -63,7 +63,6 @@ constexpr int kNodeRole = Qt::UserRole + 2;
 
 // Keeps Convert from running inside itself: opening a listed file converts through it again.
 bool convertGuard = false;
-int lastFileType = 0;
 
 QRect ToRect(const LayoutRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
@@ -204,16 +203,14 @@ class EntryDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-int CSmfConvertDlg::LastFileType() { return lastFileType; }
-void CSmfConvertDlg::SetLastFileType(int fileType) { lastFileType = fileType == 1 ? 1 : 0; }
-
 CSmfConvertDlg::CSmfConvertDlg(const std::string& initialFolder, SmfConvertEnvironment environment,
                                QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       env_(std::move(environment)),
-      initialFolder_(initialFolder),
-      fileType_(lastFileType) {
+      initialFolder_(initialFolder) {
+  if (env_.memory == nullptr) env_.memory = &ownMemory_;
+  fileType_ = env_.memory->smfFileType == 1 ? 1 : 0;
   if (env_.places.fileTypes == nullptr) {
     fileTypes_ = std::make_unique<IconListTypeNames>();
     env_.places.fileTypes = fileTypes_.get();
@@ -588,7 +585,7 @@ void CSmfConvertDlg::OpenLookInNode(NameTreeNode* node, bool throughCurrent) {
 void CSmfConvertDlg::FileTypeChosen(int index) {
   if (index < 0 || index == fileType_) return;
   fileType_ = index;
-  lastFileType = index;
+  env_.memory->smfFileType = index;
   ListPlace();
   RefillView();
 }

@@ -30,6 +30,7 @@
 #include "browse/ComputerFolder.h"
 #include "browse/FolderColumns.h"
 #include "browse/PlaceNavigation.h"
+#include "shell/DialogMemory.h"
 #include "shell/UserInterface.h"
 
 class QAction;
@@ -60,6 +61,9 @@ struct SmfConvertEnvironment {
   // Where the listing learns about the computer (volumes, their sizes); empty members: the
   // system's. The file types come from the shared icon list unless given here.
   ComputerPlaces places;
+  // Where the file type chosen is kept for the next dialog of the run; none: the dialog keeps
+  // its own, forgotten when it closes.
+  DialogMemory* memory = nullptr;
 };
 
 class CSmfConvertDlg : public QDialog {
@@ -96,10 +100,6 @@ class CSmfConvertDlg : public QDialog {
   void UpOneLevel();
   // The default command (Convert button, Enter).
   void Convert();
-
-  // The file type chosen last in this run of the program (0 SMF files, 1 all files).
-  static int LastFileType();
-  static void SetLastFileType(int fileType);
 
   // Owner drawing, called by the views' delegates.
   void DrawLookInItem(QPainter& painter, const QStyleOptionViewItem& option, NameTreeNode* node,
@@ -146,6 +146,7 @@ class CSmfConvertDlg : public QDialog {
   // Where a place asked for leads; made once the desktop folder and the volumes are known.
   std::optional<PlaceNavigator> navigator_;
   std::unique_ptr<FileTypeNames> fileTypes_;
+  DialogMemory ownMemory_;  // when the opener hands none
   std::string initialFolder_;
   std::string desktopPath_;
   std::string folderPath_;

@@ -8,9 +8,6 @@
 namespace vantrel {
 namespace {
 
-// Read before main: nothing may fill the remembered card folder before a card pane closes.
-const std::string kLastCardFolderAtStart = lastCardFolder;
-
 constexpr std::uint8_t kFile = 0x00;
 constexpr std::uint8_t kFolder = kCardAttributeFolder;
 
@@ -243,10 +240,6 @@ TEST(CardFolderTree, CheckInvariantsCatchesABrokenModel) {
     tree.SetValue(second, c.second);
     EXPECT_EQ(tree.CheckInvariants(), c.consistent);
   }
-}
-
-TEST(LastCardFolder, IsEmptyWhenTheProgramStarts) {
-  EXPECT_EQ(kLastCardFolderAtStart, "");
 }
 
 }  // namespace

@@ -65,8 +65,6 @@ constexpr DirectionPictures kTransmitPictures[2] = {
     {kBitmapTransmitDirection, kBitmapTransmitDirectionMask},
     {kBitmapTransmitDirectionHighlighted, kBitmapTransmitDirectionHighlightedMask}};
 
-int g_rememberedFileType = 0;
-
 QString WithoutMnemonic(QString text) { return text.remove(QLatin1Char('&')); }
 
 void Name(QWidget* widget, int id, const QString& accessibleName) {
@@ -230,11 +228,12 @@ class CTransmitDlg::ComputerPaneDialog final : public QFileDialog {
 
 // --- the dialog ---
 
-CTransmitDlg::CTransmitDlg(int mode, TransferContext& context, const std::vector<std::string>& fileTypes,
-                           CFileIconList& icons, QWidget* owner)
+CTransmitDlg::CTransmitDlg(int mode, TransferContext& context, DialogMemory& memory,
+                           const std::vector<std::string>& fileTypes, CFileIconList& icons, QWidget* owner)
     : QDialog(owner),
       mode_(mode == kTransmitModeReceive ? kTransmitModeReceive : kTransmitModeTransmit),
       context_(context),
+      memory_(memory),
       fileTypes_(fileTypes),
       operations_(model_, context.engine, context.ui.busy, &context.ui.wait) {
   // The batches this window starts look the computer up while it waits, still painting.
@@ -250,8 +249,9 @@ CTransmitDlg::CTransmitDlg(int mode, TransferContext& context, const std::vector
     fileTypes_ = {IsJapanese() ? "すべてのファイル" : "All Files", ""};
     filterIndex_ = 0;
   } else {
-    if (g_rememberedFileType == 0 || g_rememberedFileType > typeCount) g_rememberedFileType = typeCount;
-    filterIndex_ = g_rememberedFileType - 1;
+    int& remembered = memory_.transferFileType;
+    if (remembered <= 0 || remembered > typeCount) remembered = typeCount;
+    filterIndex_ = remembered - 1;
   }
 
   auto* layout = new QVBoxLayout(this);
@@ -268,7 +268,8 @@ CTransmitDlg::CTransmitDlg(int mode, TransferContext& context, const std::vector
     // The card pane opens where the last card pane closed, or at the card root; once the user
     // cancelled the path's listing, the root is not asked for again.
     CardOperations::UserRequest opening(operations_);
-    NameTreeNode* opened = lastCardFolder.empty() ? nullptr : operations_.OpenPath(lastCardFolder);
+    const std::string& last = memory_.cardFolder;
+    NameTreeNode* opened = last.empty() ? nullptr : operations_.OpenPath(last);
     cardPane_->SetFilterPattern(FilterPattern(filterIndex_).toStdString());
     cardPane_->OpenCardFolder(opened);
   }
@@ -278,15 +279,12 @@ CTransmitDlg::CTransmitDlg(int mode, TransferContext& context, const std::vector
 }
 
 CTransmitDlg::~CTransmitDlg() {
-  lastCardFolder = model_.GetNodePath(cardPane_->CurrentFolder());
+  memory_.cardFolder = model_.GetNodePath(cardPane_->CurrentFolder());
   // The toolkit's panels go, as they are made, to the place the last one left and look at it on
   // the window thread; should this folder's share stop answering, the next panel would hang
   // there. The root answers always; the opener sets the panel's folder after its checks.
   computer_->setDirectory(QDir::rootPath());
 }
-
-int CTransmitDlg::RememberedFileType() { return g_rememberedFileType; }
-void CTransmitDlg::ForgetFileType() { g_rememberedFileType = 0; }
 
 QString CTransmitDlg::FilterPattern(int index) const {
   const std::size_t at = static_cast<std::size_t>(index) * 2 + 1;
@@ -527,7 +525,7 @@ void CTransmitDlg::OnFolderChange() { EnterOnCardPane(); }
 
 void CTransmitDlg::OnTypeChange(int index) {
   filterIndex_ = index;
-  g_rememberedFileType = index + 1;
+  memory_.transferFileType = index + 1;
   cardPane_->SetFilterPattern(FilterPattern(index).toStdString());
   cardPane_->FillCardList();
 }

@@ -20,6 +20,7 @@
 
 #include "card/CardFolderTree.h"
 #include "card/CardOperations.h"
+#include "shell/DialogMemory.h"
 #include "transfer/TransferRun.h"
 
 class QComboBox;
@@ -67,10 +68,11 @@ class CTransmitDlg final : public QDialog {
 
  public:
   // The transfer runs get `context` (engine, user interface, the working computer folder);
-  // `fileTypes` holds pairs of description and pattern. The card model opens at
-  // `lastCardFolder` (listed from the card), or at the card root.
-  CTransmitDlg(int mode, TransferContext& context, const std::vector<std::string>& fileTypes,
-               CFileIconList& icons, QWidget* owner = nullptr);
+  // `fileTypes` holds pairs of description and pattern. From `memory` the dialog takes the file
+  // type offered last and the card folder its model opens at (listed from the card, else the
+  // card root); it writes the type back when the user picks one and the folder when it closes.
+  CTransmitDlg(int mode, TransferContext& context, DialogMemory& memory,
+               const std::vector<std::string>& fileTypes, CFileIconList& icons, QWidget* owner = nullptr);
   ~CTransmitDlg() override;
 
   // The computer folder the pane shows ("/"-separated); the opener sets it before and reads it
@@ -83,9 +85,6 @@ class CTransmitDlg final : public QDialog {
   void RunModal();
 
   int Mode() const { return mode_; }
-  // The file type chosen last in any transfer dialog of this run (1-based; 0 none yet).
-  static int RememberedFileType();
-  static void ForgetFileType();
 
   // The actions, as the buttons, Enter and Alt+A run them.
   void ReceiveAction();
@@ -156,6 +155,7 @@ class CTransmitDlg final : public QDialog {
 
   const int mode_;
   TransferContext& context_;
+  DialogMemory& memory_;
   std::vector<std::string> fileTypes_;
   QStringList nameFilters_;
   int filterIndex_ = -1;

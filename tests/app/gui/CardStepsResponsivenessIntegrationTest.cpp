@@ -126,7 +126,7 @@ class CardStepsResponsivenessIntegrationTest : public QObject {
     CWaitDlg wait;
     UserInterface face = scripted.Interface();
     UserInterface ui{face.messages, wait, face.progress, face.busy};
-    lastCardFolder.clear();
+    DialogMemory memory;
     GapMeter meter(wait);
 
     meter.Start();
@@ -134,7 +134,7 @@ class CardStepsResponsivenessIntegrationTest : public QObject {
     meter.Report("connect");
     {
       meter.Start();
-      CControlDlg control(engine, ui, 560, 320, 176);
+      CControlDlg control(engine, ui, memory, 560, 320, 176);
       meter.Report("open Control (lists the root)");
       // Modal, as the program shows it: the wait window then takes the input over it.
       control.setWindowModality(Qt::ApplicationModal);
@@ -179,9 +179,9 @@ class CardStepsResponsivenessIntegrationTest : public QObject {
       icons.Create();
       std::string currentFolder;
       TransferContext context{engine, ui, currentFolder};
-      lastCardFolder.clear();
+      memory.cardFolder.clear();
       meter.Start();
-      CTransmitDlg dialog(kTransmitModeReceive, context, {}, icons);
+      CTransmitDlg dialog(kTransmitModeReceive, context, memory, {}, icons);
       meter.Report("open Receive (lists the root)");
       QCOMPARE(dialog.CardPane()->List()->topLevelItemCount(), kRootFiles + 1);
     }
@@ -190,9 +190,9 @@ class CardStepsResponsivenessIntegrationTest : public QObject {
       icons.Create();
       std::string currentFolder;
       TransferContext context{engine, ui, currentFolder};
-      lastCardFolder = "0:\\SONGS\\OLD";
+      memory.cardFolder = "0:\\SONGS\\OLD";
       meter.Start();
-      CTransmitDlg dialog(kTransmitModeTransmit, context, {}, icons);
+      CTransmitDlg dialog(kTransmitModeTransmit, context, memory, {}, icons);
       meter.Report("open Transmit at the last folder (opens a path: the root, SONGS, OLD)");
       // OLD's files, less the one deleted, and the new folder.
       QCOMPARE(dialog.CardPane()->List()->topLevelItemCount(), kFolderFiles);

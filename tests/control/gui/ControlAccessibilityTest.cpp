@@ -59,6 +59,7 @@ struct Card {
   std::unique_ptr<TransactionEngine> engine;
   ScriptedUserInterface scripted;
   UserInterface ui = scripted.Interface();
+  DialogMemory memory;
 };
 
 }  // namespace
@@ -67,8 +68,6 @@ class ControlAccessibilityTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { lastCardFolder.clear(); }
-
   void theContentsHeaderReadsAsShown_data() {
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("root");
@@ -83,7 +82,7 @@ class ControlAccessibilityTest : public QObject {
     SetLanguage(language);
     Card card;
     QVERIFY(card.Connect());
-    CControlDlg window(*card.engine, card.ui, 560, 320, 176);
+    CControlDlg window(*card.engine, card.ui, card.memory, 560, 320, 176);
     QAccessibleInterface* header = FindFrom(QAccessible::queryAccessibleInterface(&window), window.ContentsHeader());
     QVERIFY(header != nullptr);
     QCOMPARE(header->role(), QAccessible::StaticText);
@@ -104,7 +103,7 @@ class ControlAccessibilityTest : public QObject {
     SetLanguage(kLanguageEnglish);
     Card card;
     QVERIFY(card.Connect());
-    CControlDlg window(*card.engine, card.ui, 560, 320, 176);
+    CControlDlg window(*card.engine, card.ui, card.memory, 560, 320, 176);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QString renamed;

@@ -31,7 +31,6 @@
 #include <vector>
 
 #include "card/CardFolderTree.h"
-#include "control/ExpandedFolders.h"
 #include "control/gui/ControlDialog.h"
 #include "protocol/Clock.h"
 #include "protocol/Connection.h"
@@ -208,7 +207,7 @@ class ControlCardFixture {
   UserInterface& Interface() { return face_; }
 
   std::unique_ptr<gui::CControlDlg> Window(int width = 560, int height = 320, int treeWidth = 176) {
-    return std::make_unique<gui::CControlDlg>(Engine(), face_, width, height, treeWidth);
+    return std::make_unique<gui::CControlDlg>(Engine(), face_, *memory_, width, height, treeWidth);
   }
 
   // How often this case has asked the card for the listing of `path` ("0:", "0:\\SONGS").
@@ -227,16 +226,16 @@ class ControlCardFixture {
     return count;
   }
 
-  // Program-wide memory of the windows: as at the start of a program run.
-  static void ForgetRun() {
-    lastCardFolder.clear();
-    ExpandedCardFolders().Remove(ExpandedCardFolders().Root());
-  }
+  // What the windows of this case remember from one opening to the next, as the program's
+  // run would; ForgetRun starts a new run.
+  DialogMemory& Memory() { return *memory_; }
+  void ForgetRun() { memory_ = std::make_unique<DialogMemory>(); }
 
  private:
   ControlInstrument& instrument_;
   ScriptedUserInterface ui_;
   UserInterface face_;
+  std::unique_ptr<DialogMemory> memory_ = std::make_unique<DialogMemory>();
   std::size_t logMark_ = 0;
 };
 
@@ -269,7 +268,6 @@ class ControlCardTest : public QObject {
     // A case that needed the library to itself left the connection closed.
     const std::string failed = instrument->Connect();
     QVERIFY2(failed.empty(), failed.c_str());
-    ControlCardFixture::ForgetRun();
   }
 };
 

@@ -59,7 +59,6 @@ struct Rig : testing::ControlWindowRig {
     card.MakeFile("B.MID");
     if (!Connect(faults)) return;
     card.clock.SetStalled(true);
-    lastCardFolder.clear();
     // Each time the runner lets the window thread handle its events: the test's own events
     // (the meter's timer) are handled as the program's wait window would handle them.
     scripted.OnWaitTick([this] {

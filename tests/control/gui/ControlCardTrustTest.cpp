@@ -27,7 +27,6 @@ struct Rig : testing::ControlWindowRig {
     card.MakeFile("A.MID");
     card.MakeFile("B.MID");
     if (!Connect(faults)) return;
-    lastCardFolder.clear();
     Open();
   }
 };

@@ -48,10 +48,9 @@ struct Rig : testing::ControlWindowRig {
     card.MakeFile("SONGS\\OLD.MID");
     card.MakeFile("TOP.MID");
     if (!Connect()) return;
-    lastCardFolder = "0:\\SONGS";
+    memory.cardFolder = "0:\\SONGS";
     Open();
   }
-  ~Rig() { lastCardFolder.clear(); }
 
   QWidget* Viewport() const { return window->List()->viewport(); }
   bool DropAndWait(const QMimeData& data) {

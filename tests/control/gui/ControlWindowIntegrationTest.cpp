@@ -215,7 +215,7 @@ class ControlWindowIntegrationTest : public testing::ControlCardTest {
       window->OpenFolder(window->Operations().FindNodeByPath("0:\\STYLES"));
       window->reject();
     }
-    QCOMPARE(QString::fromStdString(lastCardFolder), QStringLiteral("0:\\STYLES"));
+    QCOMPARE(QString::fromStdString(card.Memory().cardFolder), QStringLiteral("0:\\STYLES"));
     {
       auto window = card.Window();
       QCOMPARE(OpenPath(*window), QStringLiteral("0:\\STYLES"));
@@ -228,7 +228,7 @@ class ControlWindowIntegrationTest : public testing::ControlCardTest {
       QCOMPARE(window->Tree()->currentItem(), ChildNamed(root, "STYLES"));
       window->reject();
     }
-    ControlCardFixture::ForgetRun();
+    card.ForgetRun();
     auto window = card.Window();
     QCOMPARE(OpenPath(*window), QStringLiteral("0:"));
     QTreeWidgetItem* root = window->Tree()->topLevelItem(0);
@@ -239,7 +239,7 @@ class ControlWindowIntegrationTest : public testing::ControlCardTest {
   void aFolderGoneSinceLastTimeOpensTheRoot() {
     ControlCardFixture card(*instrument);
     card.MakeFolder("SONGS");
-    lastCardFolder = "0:\\GONE";
+    card.Memory().cardFolder = "0:\\GONE";
     auto window = card.Window();
     QCOMPARE(OpenPath(*window), QStringLiteral("0:"));
     QCOMPARE(window->ContentsHeader()->text(), QStringLiteral("Contents of : "));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "control/gui/ControlDialog.h"
+#include "shell/DialogMemory.h"
 #include "shell/ScriptedUserInterface.h"
 #include "tests/support/StandInCard.h"
 
@@ -38,7 +39,7 @@ struct ControlWindowRig {
   }
   // The window at the size of a first run, shown.
   void Open() {
-    window = std::make_unique<gui::CControlDlg>(card.Engine(), ui, 560, 320, 176);
+    window = std::make_unique<gui::CControlDlg>(card.Engine(), ui, memory, 560, 320, 176);
     window->show();
   }
   // The list's item of that text, or null.
@@ -51,6 +52,8 @@ struct ControlWindowRig {
   std::string failed;
   ScriptedUserInterface scripted;
   UserInterface ui = scripted.Interface();
+  // What the program keeps between openings; the window writes it as it closes.
+  DialogMemory memory;
   std::unique_ptr<gui::CControlDlg> window;
 };
 

@@ -85,6 +85,8 @@ class SmfConvertDialogTest : public QObject {
   std::unique_ptr<QTemporaryDir> root_;
   std::unique_ptr<CFileIconList> icons_;
   std::unique_ptr<ScriptedUserInterface> scripted_;
+  // What the dialogs of one case carry from one to the next, as in one run of the program.
+  std::unique_ptr<DialogMemory> memory_;
   QStringList asked_;
   std::vector<bool> retryAnswers_;
 
@@ -98,6 +100,7 @@ class SmfConvertDialogTest : public QObject {
     env.messages = scripted_.get();
     env.progress = &scripted_->Interface().progress;
     env.desktopPath = PathOf("Desktop");
+    env.memory = memory_.get();
     env.askRetry = [this](const QString& text) {
       asked_ << text;
       if (retryAnswers_.empty()) return false;
@@ -142,7 +145,7 @@ class SmfConvertDialogTest : public QObject {
 
   void init() {
     SetLanguage(kLanguageEnglish);
-    CSmfConvertDlg::SetLastFileType(0);
+    memory_ = std::make_unique<DialogMemory>();
     root_ = std::make_unique<QTemporaryDir>();
     QVERIFY(root_->isValid());
     scripted_ = std::make_unique<ScriptedUserInterface>();
@@ -378,9 +381,16 @@ class SmfConvertDialogTest : public QObject {
       QCOMPARE(Names(dialog.Items()), (QStringList{"a.mid", "notes.txt"}));
       dialog.reject();
     }
-    CSmfConvertDlg again(PathOf("songs"), Environment());
-    QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("1006"))->currentIndex(), 1);
-    QCOMPARE(Names(again.Items()), (QStringList{"a.mid", "notes.txt"}));
+    {
+      CSmfConvertDlg again(PathOf("songs"), Environment());
+      QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("1006"))->currentIndex(), 1);
+      QCOMPARE(Names(again.Items()), (QStringList{"a.mid", "notes.txt"}));
+    }
+    // The type lives in the memory the dialog is handed: a new run starts with SMF files.
+    memory_ = std::make_unique<DialogMemory>();
+    CSmfConvertDlg newRun(PathOf("songs"), Environment());
+    QCOMPARE(newRun.findChild<QComboBox*>(QStringLiteral("1006"))->currentIndex(), 0);
+    QCOMPARE(Names(newRun.Items()), QStringList{"a.mid"});
   }
 
   void convertingAFormat1FileAsksHidesConvertsAndListsAgain() {

@@ -65,9 +65,7 @@ struct DropRig {
     if (!failed.empty()) return;
     context = std::make_unique<TransferContext>(TransferContext{card.Engine(), ui, currentFolder});
     icons.Create();
-    lastCardFolder.clear();
-    CTransmitDlg::ForgetFileType();
-    dialog = std::make_unique<CTransmitDlg>(mode, *context, std::vector<std::string>{}, icons);
+    dialog = std::make_unique<CTransmitDlg>(mode, *context, memory, std::vector<std::string>{}, icons);
     dialog->SetComputerFolder(computer.Path().string());
     dialog->show();
   }
@@ -104,6 +102,7 @@ struct DropRig {
   std::string currentFolder;
   std::unique_ptr<TransferContext> context;
   CFileIconList icons;
+  DialogMemory memory;
   std::unique_ptr<CTransmitDlg> dialog;
 };
 

@@ -139,8 +139,8 @@ class CardTrustIntegrationTest : public QObject {
     TransferContext context{card.Engine(), ui, currentFolder};
     CFileIconList icons;
     icons.Create();
-    lastCardFolder.clear();
-    CTransmitDlg dialog(kTransmitModeReceive, context, {}, icons);
+    DialogMemory memory;
+    CTransmitDlg dialog(kTransmitModeReceive, context, memory, {}, icons);
     dialog.SetComputerFolder(computer.Path().string());
     dialog.show();
     QTreeWidget* list = dialog.CardPane()->List();
@@ -172,10 +172,9 @@ class CardTrustIntegrationTest : public QObject {
     TransferContext context{card.Engine(), ui, currentFolder};
     CFileIconList icons;
     icons.Create();
-    lastCardFolder.clear();
-    CTransmitDlg::ForgetFileType();
-    CTransmitDlg receive(kTransmitModeReceive, context, {}, icons);
-    CTransmitDlg transmit(kTransmitModeTransmit, context, {}, icons);
+    DialogMemory memory;
+    CTransmitDlg receive(kTransmitModeReceive, context, memory, {}, icons);
+    CTransmitDlg transmit(kTransmitModeTransmit, context, memory, {}, icons);
 
     QVERIFY(receive.FileTypeCombo() != nullptr && transmit.FileTypeCombo() != nullptr);
     QCOMPARE(receive.FileTypeCombo()->count(), 1);

@@ -68,7 +68,8 @@ class TransmitDialogCardStepsIntegrationTest : public QObject {
     const std::string failed = card.Connect({fault.toStdString()});
     QVERIFY2(failed.empty(), failed.c_str());
     card.clock.SetStalled(true);
-    lastCardFolder = operation == kOpenWhereItWas ? "0:\\SONGS" : "";
+    DialogMemory memory;
+    if (operation == kOpenWhereItWas) memory.cardFolder = "0:\\SONGS";
     // Still stalled after its Cancel, the silent card holds up a step that should not have been
     // taken until it shows a wait window of its own; otherwise time runs again after the
     // Cancel: the card's deadlines, and the next step's wait for the cancelled request's late
@@ -104,7 +105,7 @@ class TransmitDialogCardStepsIntegrationTest : public QObject {
 
     std::string currentFolder;
     TransferContext context{card.Engine(), ui, currentFolder};
-    CTransmitDlg dialog(kTransmitModeTransmit, context, {}, icons_);
+    CTransmitDlg dialog(kTransmitModeTransmit, context, memory, {}, icons_);
     dialog.show();
     CCardPane* pane = dialog.CardPane();
     if (operation != kOpen && operation != kOpenWhereItWas) {

@@ -56,6 +56,7 @@ class TransmitDialogHungShareTest : public QObject {
   std::unique_ptr<TransactionEngine> engine_;
   std::unique_ptr<ScriptedUserInterface> scripted_;
   std::unique_ptr<UserInterface> ui_;
+  std::unique_ptr<DialogMemory> memory_;
   std::shared_ptr<HungShare> share_;
   std::shared_ptr<Switch> switch_;
   std::unique_ptr<testing::WindowHeartbeat> heartbeat_;
@@ -111,6 +112,7 @@ class TransmitDialogHungShareTest : public QObject {
     engine_ = std::make_unique<TransactionEngine>(*port_, clock_);
     scripted_ = std::make_unique<ScriptedUserInterface>();
     ui_ = std::make_unique<UserInterface>(scripted_->Interface());
+    memory_ = std::make_unique<DialogMemory>();
     QVERIFY(OpenConnection(*engine_, *ui_));
     share_ = std::make_shared<HungShare>();
     switch_ = std::make_shared<Switch>();
@@ -131,7 +133,7 @@ class TransmitDialogHungShareTest : public QObject {
 
   void aStoredFolderOnTheShareOpensTheHomeFolder() {
     TransferContext context = Context();
-    CTransmitDlg dialog(kTransmitModeReceive, context, {}, *icons_);
+    CTransmitDlg dialog(kTransmitModeReceive, context, *memory_, {}, *icons_);
     dialog.SetComputerFolder("/net/share/songs");
     QCOMPARE(share_->hung.load(), 1);
     QCOMPARE(QString::fromStdString(dialog.ComputerFolder()), QDir::homePath());
@@ -147,7 +149,7 @@ class TransmitDialogHungShareTest : public QObject {
                                   QUrl::fromLocalFile(QString::fromStdString(computer_)).toString()});
     TransferContext context = Context();
     {
-      CTransmitDlg dialog(kTransmitModeReceive, context, {}, *icons_);
+      CTransmitDlg dialog(kTransmitModeReceive, context, *memory_, {}, *icons_);
       QCOMPARE(settings.value(QStringLiteral("FileDialog/lastVisited")).toUrl(), QUrl::fromLocalFile(QDir::homePath()));
       const QStringList history = dialog.findChild<QFileDialog*>()->history();
       QVERIFY2(!history.join(' ').contains(QStringLiteral("/net")), qPrintable(history.join(' ')));
@@ -161,7 +163,7 @@ class TransmitDialogHungShareTest : public QObject {
   void receiveIntoAFolderThatStopsAnsweringStartsNoBatch() {
     TransferContext context = Context();
     QStringList texts;
-    CTransmitDlg dialog(kTransmitModeReceive, context, {}, *icons_);
+    CTransmitDlg dialog(kTransmitModeReceive, context, *memory_, {}, *icons_);
     dialog.SetTextShower([&](const QString& text) { texts << text; });
     dialog.SetComputerFolder(computer_);
     QCOMPARE(dialog.ComputerFolder(), computer_);
@@ -181,7 +183,7 @@ class TransmitDialogHungShareTest : public QObject {
     // them were asked at once.
     TransferContext context = Context();
     context.computer.isFolder = [](const std::string& path) { return std::filesystem::is_directory(path); };
-    CTransmitDlg dialog(kTransmitModeReceive, context, {}, *icons_);
+    CTransmitDlg dialog(kTransmitModeReceive, context, *memory_, {}, *icons_);
     dialog.SetComputerFolder(computer_);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -197,7 +199,7 @@ class TransmitDialogHungShareTest : public QObject {
 
   void transmitFromAFolderThatStopsAnsweringFindsNoFile() {
     TransferContext context = Context();
-    CTransmitDlg dialog(kTransmitModeTransmit, context, {}, *icons_);
+    CTransmitDlg dialog(kTransmitModeTransmit, context, *memory_, {}, *icons_);
     dialog.SetComputerFolder(computer_);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -91,7 +91,6 @@ class Bench {
     fs::create_directories(card);
     fs::create_directories(computer);
     fs::create_directories(root / "devices");
-    lastCardFolder.clear();
   }
   ~Bench() {
     if (connected_) CloseConnection(*engine);
@@ -138,7 +137,7 @@ class Bench {
   std::unique_ptr<CTransmitDlg> Dialog(int mode, std::vector<std::string> fileTypes = {}) {
     context = std::make_unique<TransferContext>(TransferContext{*engine, ui, currentFolder});
     if (freeSpace) context->computerFreeSpace = [this](const std::string&) { return freeSpace; };
-    auto dialog = std::make_unique<CTransmitDlg>(mode, *context, fileTypes, icons);
+    auto dialog = std::make_unique<CTransmitDlg>(mode, *context, memory, fileTypes, icons);
     dialog->SetTextShower([this](const QString& text) { texts << text; });
     dialog->SetComputerFolder(computer.string());
     dialog->show();
@@ -168,6 +167,8 @@ class Bench {
   UserInterface ui{scripted, scripted.Interface().wait, cancel, scripted};
   std::string currentFolder;
   std::unique_ptr<TransferContext> context;
+  // What the dialogs of one bench carry from one to the next, as in one run of the program.
+  DialogMemory memory;
   std::optional<std::uint64_t> freeSpace;
   CFileIconList icons;
   QStringList texts;

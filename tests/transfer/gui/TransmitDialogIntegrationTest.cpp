@@ -12,10 +12,7 @@ class TransmitDialogIntegrationTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    SetLanguage(kLanguageEnglish);
-    CTransmitDlg::ForgetFileType();
-  }
+  void initTestCase() { SetLanguage(kLanguageEnglish); }
 
   void init() {
     if (!testing::StandInProcess::Available()) QSKIP("the stand-in or the port library is not built");
@@ -73,14 +70,21 @@ class TransmitDialogIntegrationTest : public QObject {
       emit dialog->ComputerPane()->filterSelected(dialog->ComputerPane()->nameFilters().front());
       dialog->reject();
     }
-    QCOMPARE(QString::fromStdString(lastCardFolder).toUpper(), QStringLiteral("0:\\SONGS\\OLD"));
-    QCOMPARE(CTransmitDlg::RememberedFileType(), 1);
-    auto dialog = bench.Dialog(kTransmitModeReceive, types);
-    QCOMPARE(QString::fromStdString(dialog->CardModel().GetNodePath(dialog->CardPane()->CurrentFolder())).toUpper(),
-             QStringLiteral("0:\\SONGS\\OLD"));
-    QCOMPARE(dialog->FileTypeCombo()->currentIndex(), 0);
-    QCOMPARE(CardItems(*dialog), QStringList{"X.MID"});
-    CTransmitDlg::ForgetFileType();
+    QCOMPARE(QString::fromStdString(bench.memory.cardFolder).toUpper(), QStringLiteral("0:\\SONGS\\OLD"));
+    QCOMPARE(bench.memory.transferFileType, 1);
+    {
+      auto dialog = bench.Dialog(kTransmitModeReceive, types);
+      QCOMPARE(QString::fromStdString(dialog->CardModel().GetNodePath(dialog->CardPane()->CurrentFolder())).toUpper(),
+               QStringLiteral("0:\\SONGS\\OLD"));
+      QCOMPARE(dialog->FileTypeCombo()->currentIndex(), 0);
+      QCOMPARE(CardItems(*dialog), QStringList{"X.MID"});
+    }
+    // Both live in the memory the dialog is handed: a new run opens at the card root with the
+    // list's last type.
+    DialogMemory newRun;
+    CTransmitDlg fresh(kTransmitModeReceive, *bench.context, newRun, types, bench.icons);
+    QCOMPARE(fresh.CardPane()->CurrentFolder(), fresh.CardModel().CardRoot());
+    QCOMPARE(fresh.FileTypeCombo()->currentIndex(), 1);
   }
 
   // Alt+A selects every file of the list the files come from.

@@ -9,10 +9,7 @@ class TransmitDialogOverwriteIntegrationTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    SetLanguage(kLanguageEnglish);
-    CTransmitDlg::ForgetFileType();
-  }
+  void initTestCase() { SetLanguage(kLanguageEnglish); }
 
   void init() {
     if (!testing::StandInProcess::Available()) QSKIP("the stand-in or the port library is not built");

@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
   TransferContext context{card.Engine(), ui, currentFolder};
   gui::CFileIconList icons;
   icons.Create();
-  gui::CTransmitDlg dialog(gui::kTransmitModeTransmit, context, {}, icons);
+  DialogMemory memory;
+  gui::CTransmitDlg dialog(gui::kTransmitModeTransmit, context, memory, {}, icons);
   dialog.SetComputerFolder(computer.string());
   dialog.move(320, 0);
   dialog.show();
