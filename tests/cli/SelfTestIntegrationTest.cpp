@@ -5,17 +5,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <thread>
 
 #include "cli/card/LinkSelfTest.h"
 #include "cli/ports/LibraryDevices.h"
+#include "tests/support/DeviceSocket.h"
 #include "tests/support/KeepQtLoaded.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -36,13 +35,7 @@ struct LoopFault {
 class LoopbackDevice {
  public:
   LoopbackDevice(const fs::path& folder, const std::string& name, LoopFault fault)
-      : path_((folder / (name + ".midi")).string()), fault_(fault) {
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
-    ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    ::listen(listener_, 4);
+      : listener_(folder / (name + ".midi")), fault_(fault) {
     ::pipe2(stop_, O_CLOEXEC);
     thread_ = std::thread([this] { Run(); });
   }
@@ -52,8 +45,6 @@ class LoopbackDevice {
     thread_.join();
     ::close(stop_[0]);
     ::close(stop_[1]);
-    ::close(listener_);
-    ::unlink(path_.c_str());
   }
   LoopbackDevice(const LoopbackDevice&) = delete;
   LoopbackDevice& operator=(const LoopbackDevice&) = delete;
@@ -66,8 +57,8 @@ class LoopbackDevice {
   }
 
   void Run() {
-    while (Wait(listener_)) {
-      const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    while (listener_.Listening() && Wait(listener_.Fd())) {
+      const int connection = ::accept4(listener_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
       if (connection < 0) return;
       Echo(connection);
       ::close(connection);
@@ -96,9 +87,8 @@ class LoopbackDevice {
     }
   }
 
-  std::string path_;
+  vantrel::testing::DeviceListener listener_;
   LoopFault fault_;
-  int listener_ = -1;
   int stop_[2] = {-1, -1};
   std::size_t position_ = 0;
   bool done_ = false;
