@@ -148,6 +148,8 @@ class CControlEditor final : public QObject {
   // After a change the card did not make: the connection message when it did not answer (and
   // the panes listed again, as the card may have made it), else `refused` when one is given.
   void TellFailure(int refused = 0, const QString& argument = QString());
+  // True when the folder's listing shows all it holds; otherwise says why not.
+  [[nodiscard]] bool KnownEmpty(const ListingResult& listing, NameTreeNode* folder);
 
   ControlPanes& panes_;
   QPointer<CNameEdit> edit_;
