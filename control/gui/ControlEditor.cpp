@@ -498,7 +498,8 @@ void CControlEditor::FinishTreeEdit() {
     deleteQueued_ = false;
     if (parent != nullptr) RunQueuedDelete(parent, initialText, renamed ? nullptr : node);
   }
-  if (newFolderQueued_) RunQueuedNewFolder(applied);
+  // The edit over the queued folder, if one opens, is the next step: nothing more to do here.
+  if (newFolderQueued_) (void)RunQueuedNewFolder(applied);
 }
 
 // ---- Commands ----

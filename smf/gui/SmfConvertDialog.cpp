@@ -217,7 +217,8 @@ void CSmfConvertDlg::BuildLookInTree() {
   desktopNode_ = lookIn_.Insert(ToBytes(LoadQString(kStringDesktop)), nullptr, kNodeDesktop);
   computerNode_ = lookIn_.Insert(ToBytes(LoadQString(kStringMyComputer)), desktopNode_, kNodeComputer);
   for (const ComputerVolume& volume : ListComputerVolumes(env_.places)) {
-    lookIn_.Insert(volume.mountPoint, computerNode_, static_cast<std::uint32_t>(volume.iconSlot));
+    // A volume memory does not hold is left out of the list.
+    (void)lookIn_.Insert(volume.mountPoint, computerNode_, static_cast<std::uint32_t>(volume.iconSlot));
   }
 }
 

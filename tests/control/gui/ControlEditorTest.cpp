@@ -66,7 +66,7 @@ class TestPanes final : public QWidget, public ControlPanes {
 
   void OpenFolder(NameTreeNode* node) override {
     open_ = node;
-    operations_.ListFolder(node);
+    (void)operations_.ListFolder(node);  // the tests look at the panes and the card
     UpdateContentsHeader();
     list_->clear();
     for (NameTreeNode* entry = model_.FirstChild(node); entry != nullptr; entry = model_.NextSibling(entry)) {
@@ -103,7 +103,7 @@ class TestPanes final : public QWidget, public ControlPanes {
 
  private:
   void AddBranch(QTreeWidgetItem* parent, NameTreeNode* folder) {
-    operations_.ListFolder(folder);
+    (void)operations_.ListFolder(folder);  // the tests look at the panes and the card
     for (NameTreeNode* entry = model_.FirstChild(folder); entry != nullptr; entry = model_.NextSibling(entry)) {
       if (model_.GetNodeKind(entry) == kCardFile) continue;
       QTreeWidgetItem* item = MakeTreeFolder(ItemText(model_.Name(entry)), entry);
