@@ -49,7 +49,7 @@ class SkinButtonState {
   void LeftDown();
   // True when the release starts the button's command: the press began on the button and the
   // pointer is over it again. The state then stays pressed; the command sets the looks.
-  bool LeftUp();
+  [[nodiscard]] bool LeftUp();
 
   // The looks a running command gives its button.
   void SetPressedLook() { state_ = 3; }

@@ -77,14 +77,14 @@ template <typename T>
 class PendingCall {
  public:
   // The answer, or none when it had not come by `deadline` (or the call could not be started).
-  std::optional<T> WaitUntil(DeadlineClock::TimePoint deadline) {
+  [[nodiscard]] std::optional<T> WaitUntil(DeadlineClock::TimePoint deadline) {
     if (state_ == nullptr) return std::nullopt;
     std::unique_lock lock(state_->mutex);
     clock_->WaitUntil(state_, lock, deadline);
     return state_->value;
   }
   // The same, waiting `timeout` from now.
-  std::optional<T> WaitFor(std::chrono::milliseconds timeout) { return WaitUntil(clock_->Now() + timeout); }
+  [[nodiscard]] std::optional<T> WaitFor(std::chrono::milliseconds timeout) { return WaitUntil(clock_->Now() + timeout); }
 
  private:
   template <typename U, typename F>
@@ -99,7 +99,7 @@ class PendingCall {
 
 // Starts `call` (a callable returning T, holding copies of what it uses) on a thread of its own.
 template <typename T, typename F>
-PendingCall<T> StartDeadlineCall(DeadlineClock& clock, F call) {
+[[nodiscard]] PendingCall<T> StartDeadlineCall(DeadlineClock& clock, F call) {
   PendingCall<T> pending;
   pending.clock_ = &clock;
   auto state = std::make_shared<typename PendingCall<T>::State>();
@@ -129,7 +129,7 @@ PendingCall<T> StartDeadlineCall(DeadlineClock& clock, F call) {
 
 // Starts `call` and waits for its answer at most `timeout` on `clock`.
 template <typename T, typename F>
-std::optional<T> CallWithDeadline(DeadlineClock& clock, std::chrono::milliseconds timeout, F call) {
+[[nodiscard]] std::optional<T> CallWithDeadline(DeadlineClock& clock, std::chrono::milliseconds timeout, F call) {
   return StartDeadlineCall<T>(clock, std::move(call)).WaitFor(timeout);
 }
 

@@ -95,7 +95,8 @@ FileReplaceResult ReplaceFileWhole(const std::string& path, std::span<const std:
   if (const int closed = platform::CloseFile(fd); closed != 0 && error == 0) error = closed;
   if (error == 0) error = platform::MoveOver(temporary, target);
   if (error != 0) {
-    platform::RemoveFile(temporary);
+    // The write's failure is what is reported; a removal that fails as well changes nothing in that.
+    (void)platform::RemoveFile(temporary);
     return {FileReplaceStatus::kWriteFailed, error};
   }
   // Makes the move durable. A failure is not reported: the move has happened either way.

@@ -39,7 +39,7 @@ enum class FileReplaceStatus {
   kWriteFailed,   // writing, flushing or renaming failed; the new file has been removed
 };
 
-struct FileReplaceResult {
+struct [[nodiscard]] FileReplaceResult {
   FileReplaceStatus status = FileReplaceStatus::kReplaced;
   int error = 0;  // the errno of the failure, 0 when replaced
 };

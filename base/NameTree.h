@@ -35,7 +35,7 @@ class CNameTree {
   // Makes a node with a copy of `name`, the value and no children, and places it among the
   // children of `parent` (none: the hidden root) at `position`, later children moving one
   // place on. Returns the node, or none when memory runs out (the tree is then unchanged).
-  NameTreeNode* Insert(std::string_view name, NameTreeNode* parent, std::uint32_t value,
+  [[nodiscard]] NameTreeNode* Insert(std::string_view name, NameTreeNode* parent, std::uint32_t value,
                        std::size_t position = kAppend);
 
   // Removes the node with everything below it. The hidden root (or none) is never freed:
@@ -58,7 +58,7 @@ class CNameTree {
   std::string_view Name(NameTreeNode* node) const;
   // Replaces the name with a copy of `name`; false for none, the hidden root, or when memory
   // runs out (the old name then stays).
-  bool Rename(NameTreeNode* node, std::string_view name);
+  [[nodiscard]] bool Rename(NameTreeNode* node, std::string_view name);
 
   std::uint32_t Value(NameTreeNode* node) const;  // 0 for none
   // Stores the value and returns the old one; nothing for none (nothing is stored then).
@@ -66,7 +66,7 @@ class CNameTree {
 
   // Structural consistency: parent and sibling links agree, child counts match, the node count
   // matches what is reachable. For tests to assert after each change.
-  bool CheckInvariants() const;
+  [[nodiscard]] bool CheckInvariants() const;
 
  protected:
   // One further word a user may keep beside the value (the card model keeps a file's size

@@ -134,14 +134,21 @@ int Run() {
   {
     CCardFolderTree tree;
     CardOperations operations(tree, engine, scripted);
-    operations.OpenPath("0:");
+    if (operations.OpenPath("0:") == nullptr) {
+      std::fprintf(stderr, "the card did not answer its listing\n");
+      return 1;
+    }
     NameTreeNode* list = operations.FindNodeByPath("0:\\LIST");
     port.Reset();
     port.recording = true;
     const auto start = Clock::now();
-    operations.ListFolder(list);
+    const ListingResult listed = operations.ListFolder(list);
     const auto end = Clock::now();
     port.recording = false;
+    if (!listed.Complete()) {
+      std::fprintf(stderr, "the listing broke off\n");
+      return 1;
+    }
     // The first request answers no reply.
     std::vector<double> reactions(port.reactions.begin() + 1, port.reactions.end());
     double sum = 0, worst = 0;

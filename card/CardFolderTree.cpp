@@ -80,7 +80,8 @@ void CCardFolderTree::AddListedEntries(NameTreeNode* folder, std::vector<ListedE
   if (folder == nullptr) folder = cardRoot_;
   if (IsFileKind(Value(folder))) return;
   if (FirstChild(folder) != nullptr) {
-    for (const ListedEntry& entry : entries) AddCardEntry(entry.name, folder, entry.attribute, entry.size);
+    // An entry that memory does not hold is left out, as for a listing in one go.
+    for (const ListedEntry& entry : entries) (void)AddCardEntry(entry.name, folder, entry.attribute, entry.size);
     return;
   }
   // Stable: entries that compare equal keep the order they came in, as one by one they would.

@@ -47,7 +47,7 @@ class CCardFolderTree : private CNameTree {
   // order: folders first, then files, each group by CompareCardNames, an entry after the
   // siblings of its group that compare equal. Attribute bit 0x10 makes an unlisted folder,
   // otherwise a file with `size`. Returns none when memory runs out or `parent` is a file.
-  NameTreeNode* AddCardEntry(std::string_view name, NameTreeNode* parent, std::uint8_t attribute,
+  [[nodiscard]] NameTreeNode* AddCardEntry(std::string_view name, NameTreeNode* parent, std::uint8_t attribute,
                              std::uint32_t size);
 
   // One entry as a listing delivered it.
@@ -73,7 +73,7 @@ class CCardFolderTree : private CNameTree {
   void Remove(NameTreeNode* node);
   void RemoveChildren(NameTreeNode* node);  // none: the card root
   // A renamed entry keeps its place among its siblings. The card root cannot be renamed.
-  bool Rename(NameTreeNode* node, std::string_view name);
+  [[nodiscard]] bool Rename(NameTreeNode* node, std::string_view name);
 
   // Navigation and the value word, as on any name tree. FirstChild(none) gives the card root.
   using CNameTree::ChildCount;
@@ -88,7 +88,7 @@ class CCardFolderTree : private CNameTree {
   // The tree's structure plus the card's rules: one card root "0:" of a root kind, folders
   // (kinds 2, 3, attribute 0x10) before files (kind 4, attribute without 0x10, no children).
   // Names are not checked for order, since a rename keeps an entry's place.
-  bool CheckInvariants() const;
+  [[nodiscard]] bool CheckInvariants() const;
 
  private:
   NameTreeNode* cardRoot_;

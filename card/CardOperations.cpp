@@ -133,7 +133,9 @@ NameTreeNode* CardOperations::OpenListedPath(std::string_view path) {
       }
     }
     if (match == nullptr) return nullptr;
-    ListOnCard(match, nullptr);
+    // A folder the card did not list has no child to go on with: the walk ends at the next
+    // component, and the caller learns from the node it gets.
+    (void)ListOnCard(match, nullptr);
     candidates = tree_.FirstChild(match);
   }
   return FindNodeByPath(path);
@@ -165,7 +167,9 @@ bool CardOperations::RenameEntry(NameTreeNode* node, std::string_view newName) {
   Step([&] {
     result = engine_.RenameCardEntry(oldPath, newPath);
     if (result == TxTimeout) engine_.DropLateAnswer();
-    if (result == TxOk) tree_.Rename(node, newName);
+    // The model fails only when memory runs out; the card has the new name either way, and
+    // the next listing shows it.
+    if (result == TxOk) (void)tree_.Rename(node, newName);
   });
   last_ = result;
   return result == TxOk;

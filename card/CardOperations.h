@@ -24,7 +24,7 @@ inline constexpr std::uint32_t kMostFolderEntries = 65536;
 
 // How a listing ended. It converts to the engine's result that ended it, so that a walk over
 // the whole card can tell a card that stopped answering from the end of a folder.
-struct ListingResult {
+struct [[nodiscard]] ListingResult {
   TxResult result = TxOk;    // TxRefused is the card's normal end of a folder
   bool capped = false;       // it went past kMostFolderEntries and was ended there
   std::uint32_t received = 0;
@@ -71,17 +71,17 @@ class CardOperations {
   // Lists the card root anew and every folder along `path` (letter case counts). The node at
   // the path, or none. The model is emptied only once the card answered the root's listing;
   // `listed`, when given, receives how the root's listing ended.
-  NameTreeNode* OpenPath(std::string_view path, ListingResult* listed = nullptr);
+  [[nodiscard]] NameTreeNode* OpenPath(std::string_view path, ListingResult* listed = nullptr);
   // The node of the model at `path` (letter case ignored), or none; the card is not asked.
   NameTreeNode* FindNodeByPath(std::string_view path) const;
   // True when the card entry now has the new name; the node keeps its place. The card root
   // (and none) is refused without asking the card.
-  bool RenameEntry(NameTreeNode* node, std::string_view newName);
+  [[nodiscard]] bool RenameEntry(NameTreeNode* node, std::string_view newName);
   // The new, unlisted folder node, or none when the card refused.
-  NameTreeNode* CreateFolder(NameTreeNode* parent, std::string_view name);
+  [[nodiscard]] NameTreeNode* CreateFolder(NameTreeNode* parent, std::string_view name);
   // True when the card entry and its node (with everything below it) are gone. The card root
   // (and none) is refused without asking the card.
-  bool DeleteEntry(NameTreeNode* node);
+  [[nodiscard]] bool DeleteEntry(NameTreeNode* node);
   // The engine's result of the last rename, new folder or deletion: after a failure it tells a
   // refusal from a card that did not answer.
   TxResult LastResult() const { return last_; }
@@ -115,7 +115,7 @@ class CardOperations {
   // An operation asked for while a step runs (from an event handled meanwhile) touches neither
   // the card, whose engine is busy, nor the model, which the worker is changing: it ends at once
   // as cancelled.
-  bool RefusedWhileStepRuns();
+  [[nodiscard]] bool RefusedWhileStepRuns();
 
   CCardFolderTree& tree_;
   TransactionEngine& engine_;

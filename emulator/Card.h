@@ -18,7 +18,7 @@ inline constexpr std::uint8_t kAttributeFolder = 0x10;
 // Sizes and free space travel as 28-bit numbers.
 inline constexpr std::uint32_t kMaxCardNumber = 0x0FFFFFFF;
 
-enum class CardError {
+enum class [[nodiscard]] CardError {
   None,
   NotFound,        // no entry of that kind at that path
   Exists,          // the new name is taken
@@ -42,7 +42,7 @@ class CardFileReader {
   virtual ~CardFileReader() = default;
   virtual std::uint32_t Size() const = 0;
   // Fills up to buffer.size() bytes; 0 at the end or on a host error.
-  virtual std::size_t Read(std::span<std::uint8_t> buffer) = 0;
+  [[nodiscard]] virtual std::size_t Read(std::span<std::uint8_t> buffer) = 0;
 };
 
 // A file being written from the program's blocks. What was appended stays on the card even
@@ -50,9 +50,9 @@ class CardFileReader {
 class CardFileWriter {
  public:
   virtual ~CardFileWriter() = default;
-  virtual bool Append(std::span<const std::uint8_t> bytes) = 0;
+  [[nodiscard]] virtual bool Append(std::span<const std::uint8_t> bytes) = 0;
   // Makes the content durable; false when the host failed.
-  virtual bool Finish() = 0;
+  [[nodiscard]] virtual bool Finish() = 0;
 };
 
 class Card {
@@ -67,14 +67,14 @@ class Card {
 
   // The entries of a folder whose names match the pattern, in the order the card lists them
   // (sub-folders begin with "." and ".."); nullopt when the folder does not exist.
-  virtual std::optional<std::vector<CardEntry>> List(std::string_view folderPath,
+  [[nodiscard]] virtual std::optional<std::vector<CardEntry>> List(std::string_view folderPath,
                                                      std::string_view pattern) = 0;
   virtual std::uint64_t FreeBytes() = 0;
 
-  virtual std::unique_ptr<CardFileReader> OpenForReading(std::string_view path) = 0;
+  [[nodiscard]] virtual std::unique_ptr<CardFileReader> OpenForReading(std::string_view path) = 0;
   // Creates the file (or empties an existing writable one) for `size` bytes; checks the name,
   // the protection and the free space first. On refusal `error` says why and nullptr returns.
-  virtual std::unique_ptr<CardFileWriter> OpenForWriting(std::string_view path, std::uint32_t size,
+  [[nodiscard]] virtual std::unique_ptr<CardFileWriter> OpenForWriting(std::string_view path, std::uint32_t size,
                                                          CardError& error) = 0;
 };
 

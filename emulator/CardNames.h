@@ -28,6 +28,6 @@ inline constexpr std::string_view kCardRoot = "0:";
 // The names below the card root, each a valid card name; empty for the root itself. nullopt
 // for anything else: another drive, an empty or invalid component, "." or "..", a trailing
 // backslash.
-std::optional<std::vector<std::string>> ParseCardPath(std::string_view path);
+[[nodiscard]] std::optional<std::vector<std::string>> ParseCardPath(std::string_view path);
 
 }  // namespace vantrel::emulator

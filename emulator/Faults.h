@@ -65,7 +65,7 @@ struct FaultRule {
 };
 
 // nullopt and an explanation when the text is not a rule.
-std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string& error);
+[[nodiscard]] std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string& error);
 
 // The message kinds a rule may name with on=, by their names (letter case ignored).
 std::optional<protocol::MessageKind> MessageKindFromName(std::string_view name);

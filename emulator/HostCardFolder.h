@@ -28,17 +28,17 @@ struct HostCardSettings {
 class HostCardFolder final : public Card {
  public:
   // nullptr and a message naming the folder when it is missing or not a readable folder.
-  static std::unique_ptr<HostCardFolder> Open(const HostCardSettings& settings, std::string& error);
+  [[nodiscard]] static std::unique_ptr<HostCardFolder> Open(const HostCardSettings& settings, std::string& error);
 
   CardError CreateFolder(std::string_view path) override;
   CardError DeleteFile(std::string_view path) override;
   CardError DeleteFolder(std::string_view path) override;
   CardError Rename(std::string_view oldPath, std::string_view newPath) override;
-  std::optional<std::vector<CardEntry>> List(std::string_view folderPath,
+  [[nodiscard]] std::optional<std::vector<CardEntry>> List(std::string_view folderPath,
                                              std::string_view pattern) override;
   std::uint64_t FreeBytes() override;
-  std::unique_ptr<CardFileReader> OpenForReading(std::string_view path) override;
-  std::unique_ptr<CardFileWriter> OpenForWriting(std::string_view path, std::uint32_t size,
+  [[nodiscard]] std::unique_ptr<CardFileReader> OpenForReading(std::string_view path) override;
+  [[nodiscard]] std::unique_ptr<CardFileWriter> OpenForWriting(std::string_view path, std::uint32_t size,
                                                  CardError& error) override;
 
  private:

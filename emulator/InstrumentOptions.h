@@ -32,7 +32,7 @@ struct InstrumentOptions {
 };
 
 // The arguments after the program name. nullopt and a one-line explanation for a bad option.
-std::optional<InstrumentOptions> ParseInstrumentOptions(std::span<const std::string_view> args,
+[[nodiscard]] std::optional<InstrumentOptions> ParseInstrumentOptions(std::span<const std::string_view> args,
                                                         std::string& error);
 
 std::string InstrumentUsage();

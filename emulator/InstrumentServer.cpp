@@ -218,7 +218,10 @@ bool InstrumentServer::Run(std::string& error) {
     // find its old connection gone, not be turned away as a second one.
     if (count == 3 && connection_.Valid()) {
       if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
-      if (connection_.Valid() && (fds[2].revents & POLLOUT)) FlushPending();
+      if (connection_.Valid() && (fds[2].revents & POLLOUT)) {
+        // A connection lost while writing has been closed inside; the loop goes on serving.
+        (void)FlushPending();
+      }
     }
     if (fds[1].revents & POLLIN) Accept();
   }

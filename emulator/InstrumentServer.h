@@ -31,13 +31,13 @@ class InstrumentServer {
   // Creates the folder if needed and binds the socket. nullptr and a message when the name is
   // taken by a running instrument or the socket cannot be made. A socket file left by an
   // instrument that died is replaced.
-  static std::unique_ptr<InstrumentServer> Create(InstrumentSession& session,
+  [[nodiscard]] static std::unique_ptr<InstrumentServer> Create(InstrumentSession& session,
                                                   const ServerSettings& settings,
                                                   const Clock& clock, MessageLog* log,
                                                   std::string& error);
   // Serves on the raw MIDI device file at |path| instead: one connection for the server's
   // life, which ends (and the session with it) when the device goes away.
-  static std::unique_ptr<InstrumentServer> CreateOnRawMidi(InstrumentSession& session,
+  [[nodiscard]] static std::unique_ptr<InstrumentServer> CreateOnRawMidi(InstrumentSession& session,
                                                            const std::string& path, unsigned baud,
                                                            const Clock& clock, MessageLog* log,
                                                            std::string& error);
@@ -47,7 +47,7 @@ class InstrumentServer {
   InstrumentServer& operator=(const InstrumentServer&) = delete;
 
   // Serves connections one after the other until Stop(); false when polling failed.
-  bool Run(std::string& error);
+  [[nodiscard]] bool Run(std::string& error);
   void Stop();
 
   const std::string& SocketPath() const { return socketPath_; }
@@ -61,7 +61,7 @@ class InstrumentServer {
   void ReadInput();
   // Moves due output from the session to the socket within the pacing budget.
   void WriteOutput();
-  bool FlushPending();
+  [[nodiscard]] bool FlushPending();
 
   InstrumentSession& session_;
   const Clock& clock_;

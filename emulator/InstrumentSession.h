@@ -118,8 +118,8 @@ class InstrumentSession {
   // has drained.
   void ProduceNextBlock();
   // True when a stop rule fired (its answer is queued).
-  bool FireStop(TransferDirection direction, unsigned blocks);
-  bool FireBlockDisconnect(TransferDirection direction, unsigned blocks);
+  [[nodiscard]] bool FireStop(TransferDirection direction, unsigned blocks);
+  [[nodiscard]] bool FireBlockDisconnect(TransferDirection direction, unsigned blocks);
 
   void Queue(protocol::Bytes message, Milliseconds delay = Milliseconds(0));
   void QueueHandshake(protocol::MessageKind kind, Milliseconds delay = Milliseconds(0));

@@ -30,7 +30,7 @@ std::string FormatLogLine(Milliseconds sinceStart, std::string_view direction,
 class FileMessageLog final : public MessageLog {
  public:
   // nullptr and a message when the file cannot be opened for appending.
-  static std::unique_ptr<FileMessageLog> Open(const std::string& path, const Clock& clock,
+  [[nodiscard]] static std::unique_ptr<FileMessageLog> Open(const std::string& path, const Clock& clock,
                                               std::string& error);
   ~FileMessageLog() override;
 

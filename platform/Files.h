@@ -23,15 +23,15 @@ bool IsSeparator(char c);
 std::filesystem::path PathOf(const std::string& path);
 
 // A file descriptor, or -1 with errno set.
-int OpenForReading(const std::string& path);
+[[nodiscard]] int OpenForReading(const std::string& path);
 // A new file for writing, which must not exist yet (EEXIST when something stands there).
-int CreateNewFile(const std::string& path);
+[[nodiscard]] int CreateNewFile(const std::string& path);
 // Moves at most `count` bytes: how many moved, 0 at the end of a file, -1 with errno set.
-std::int64_t ReadSome(int fd, void* buffer, std::size_t count);
-std::int64_t WriteSome(int fd, const void* buffer, std::size_t count);
+[[nodiscard]] std::int64_t ReadSome(int fd, void* buffer, std::size_t count);
+[[nodiscard]] std::int64_t WriteSome(int fd, const void* buffer, std::size_t count);
 // 0, or the errno of the failure.
-int SyncFile(int fd);
-int CloseFile(int fd);
+[[nodiscard]] int SyncFile(int fd);
+[[nodiscard]] int CloseFile(int fd);
 // The size of the regular file open as `fd`; nothing for anything else.
 std::optional<std::uint64_t> RegularFileSize(int fd);
 
@@ -43,10 +43,10 @@ EntryKind KindOf(const std::string& path, bool followLinks);
 std::optional<std::uint64_t> FileSize(const std::string& path);
 
 // 0, or the errno (EEXIST when something stands there already).
-int MakeFolder(const std::string& path, unsigned mode);
-int RemoveFile(const std::string& path);
+[[nodiscard]] int MakeFolder(const std::string& path, unsigned mode);
+[[nodiscard]] int RemoveFile(const std::string& path);
 // Puts the file `from` in place of `to` in one step, whatever stood at `to`; 0 or the errno.
-int MoveOver(const std::string& from, const std::string& to);
+[[nodiscard]] int MoveOver(const std::string& from, const std::string& to);
 // Makes the last moves within `folder` durable; a failure changes nothing and is not reported.
 void SyncFolder(const std::string& folder);
 // The file `path` names with every link resolved; `path` itself when nothing stands there.
@@ -65,7 +65,7 @@ std::optional<FileAttributes> RegularFileAttributes(const std::string& path);
 // Gives the file open as `fd` the owner and group of `former` as far as that is allowed.
 void TakeOwner(int fd, const FileAttributes& former);
 // 0, or the errno.
-int SetMode(int fd, unsigned mode);
+[[nodiscard]] int SetMode(int fd, unsigned mode);
 
 // The names of the local sockets in `folder` whose names end in `suffix`, unsorted; none where
 // the folder cannot be read or the system offers no such sockets as devices.

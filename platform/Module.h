@@ -10,8 +10,8 @@ namespace vantrel::platform {
 std::string SharedLibraryFileName(std::string_view stem);
 // Loads the library with every symbol resolved now, so one that cannot be resolved fails here;
 // null when it cannot be loaded.
-void* LoadModule(const std::string& path);
-void* FindInModule(void* module, const char* name);
+[[nodiscard]] void* LoadModule(const std::string& path);
+[[nodiscard]] void* FindInModule(void* module, const char* name);
 void UnloadModule(void* module);
 
 }  // namespace vantrel::platform

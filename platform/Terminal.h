@@ -26,12 +26,12 @@ void KeepInterruptOffThisThread();
 
 // A descriptor that one thread makes readable (Wake) to end another's wait; -1 when none can
 // be made.
-int MakeWakeDescriptor();
+[[nodiscard]] int MakeWakeDescriptor();
 void Wake(int descriptor);
 void CloseWakeDescriptor(int descriptor);
 
 // Sleeps until one of `descriptors` has something to read (or its other end was closed), and
 // says which in `ready`; a wait cut short by a signal goes on. False when the wait failed.
-bool WaitForReadable(std::span<const int> descriptors, std::span<bool> ready);
+[[nodiscard]] bool WaitForReadable(std::span<const int> descriptors, std::span<bool> ready);
 
 }  // namespace vantrel::platform

@@ -31,7 +31,7 @@ struct StepTiming {
 // engine's CancelStep: the request in progress ends as TxCancelled within a tick. A system out
 // of threads runs the step on the calling thread. An exception the step throws is thrown here.
 // True when the step was cancelled.
-bool RunCardStep(TransactionEngine& engine, WaitWindow& wait, std::string_view text,
+[[nodiscard]] bool RunCardStep(TransactionEngine& engine, WaitWindow& wait, std::string_view text,
                  const std::function<void()>& step, const StepTiming& timing = {});
 
 }  // namespace vantrel

@@ -18,12 +18,12 @@ constexpr std::size_t EncodedLength(std::size_t count) { return count + (count +
 
 // Packs 1 to 210 source bytes into destination; returns the encoded length, or 0 (nothing
 // written) for an empty or oversized source or a destination too small.
-std::size_t EncodeBlock(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination);
+[[nodiscard]] std::size_t EncodeBlock(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination);
 
 // Unpacks 1 to 240 encoded bytes into destination; returns the decoded length, or 0 (nothing
 // written) for an empty or oversized source, a destination too small, or a source whose last
 // group is a header byte alone (no encoder produces one: the block was cut).
-std::size_t DecodeBlock(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination);
+[[nodiscard]] std::size_t DecodeBlock(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination);
 
 // The checksum byte of an outgoing block: covers 02 02, the block number and the encoded data.
 std::uint8_t BlockChecksum(std::span<const std::uint8_t> encoded, std::uint8_t blockNumber);

@@ -7,8 +7,9 @@ namespace vantrel {
 namespace {
 
 // The instrument leaves remote mode on device number 0 whatever number it answered on.
+// Best effort: the ports close after it whether or not it went out.
 void LeaveRemoteMode(TransactionEngine& engine) {
-  engine.SendSysEx(protocol::BuildRemoteModeSet(0, 0));
+  (void)engine.SendSysEx(protocol::BuildRemoteModeSet(0, 0));
 }
 
 // What a connection that did not come about reports: the user stopped it, nothing to say.
@@ -77,7 +78,8 @@ bool OpenConnection(TransactionEngine& engine, UserInterface& ui) {
 
 bool OpenConnectionOffThread(TransactionEngine& engine, UserInterface& ui, const StepTiming& timing) {
   int result = kStopped;
-  RunCardStep(engine, ui.wait, MessageText(kMessageConfirmingConnections),
+  // A cancelled step leaves `result` at kStopped, or Connect returns it: the result says it all.
+  (void)RunCardStep(engine, ui.wait, MessageText(kMessageConfirmingConnections),
               [&] { result = Connect(engine, nullptr); }, timing);
   return Tell(result, ui);
 }

@@ -16,10 +16,10 @@ inline constexpr std::uint32_t kPortSettleTime = 1000;
 
 // Opens both ports, finds the instrument and puts it into remote mode, showing the wait window
 // meanwhile. True when connected; otherwise the reason has been shown and the ports are closed.
-bool OpenConnection(TransactionEngine& engine, UserInterface& ui);
+[[nodiscard]] bool OpenConnection(TransactionEngine& engine, UserInterface& ui);
 // The same as one card step on a worker thread (protocol/CardStep.h): the calling window thread
 // goes on painting, and the wait window, shown once the step has lasted its delay, has Cancel.
-bool OpenConnectionOffThread(TransactionEngine& engine, UserInterface& ui, const StepTiming& timing = {});
+[[nodiscard]] bool OpenConnectionOffThread(TransactionEngine& engine, UserInterface& ui, const StepTiming& timing = {});
 // Takes the instrument out of remote mode and closes both ports. Always true.
 bool CloseConnection(TransactionEngine& engine);
 

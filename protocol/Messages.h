@@ -62,7 +62,7 @@ enum class MessageKind {
 inline constexpr std::uint32_t kLargestNumber28 = 0x0FFFFFFF;
 void AppendNumber28(Bytes& out, std::uint32_t value);
 // Reads four bytes at `offset`; nullopt when the message is too short.
-std::optional<std::uint32_t> ReadNumber28(std::span<const std::uint8_t> message, std::size_t offset);
+[[nodiscard]] std::optional<std::uint32_t> ReadNumber28(std::span<const std::uint8_t> message, std::size_t offset);
 
 // --- What the program sends (device number 0 to 15) ---
 Bytes BuildProbeRequest(int device);
@@ -111,7 +111,7 @@ bool IsSentBy(MessageKind kind, Sender sender);
 // arrives: the program asks with Sender::Instrument, the stand-in instrument with
 // Sender::Computer. Within one sender's kinds no message matches two kinds, so the direction
 // settles the FileSizeReply / TransmitRequest overlap.
-std::optional<MessageKind> Identify(Sender sender, std::span<const std::uint8_t> message);
+[[nodiscard]] std::optional<MessageKind> Identify(Sender sender, std::span<const std::uint8_t> message);
 
 // The kind's name as it appears in logs and test output, e.g. "ListFirstReply".
 std::string_view KindName(MessageKind kind);
@@ -130,7 +130,7 @@ struct ListEntry {
   std::string name;
 };
 // nullopt unless the message matches the list reply of that kind and holds the size bytes.
-std::optional<ListEntry> ParseListReply(std::span<const std::uint8_t> message, bool first);
+[[nodiscard]] std::optional<ListEntry> ParseListReply(std::span<const std::uint8_t> message, bool first);
 
 // The fields of a received data block, bounds-checked; the count/number/checksum tests that
 // decide whether the block is good belong to the receiver.
@@ -140,7 +140,7 @@ struct DataBlockView {
   std::span<const std::uint8_t> encoded;  // bytes 9 ... L-3
   std::uint8_t checksum = 0;     // byte L-2
 };
-std::optional<DataBlockView> ParseDataBlock(std::span<const std::uint8_t> message);
+[[nodiscard]] std::optional<DataBlockView> ParseDataBlock(std::span<const std::uint8_t> message);
 
 // Card path fields of a request, for the instrument's side: the NUL-terminated texts that
 // follow the request's fixed part (one path, two for a rename). nullopt when a NUL is missing.

@@ -34,14 +34,14 @@ class PortLibrary {
   // The modal port setup dialog; null or empty texts keep the dialog's own.
   virtual bool SelectDevice(const char* title, const char* inputLabel, const char* outputLabel) = 0;
   // deviceId -1 keeps the port's current device.
-  virtual bool OpenInput(MidiInCallback callback, std::int32_t deviceId) = 0;
+  [[nodiscard]] virtual bool OpenInput(MidiInCallback callback, std::int32_t deviceId) = 0;
   virtual bool CloseInput() = 0;
-  virtual bool StartInput() = 0;
+  [[nodiscard]] virtual bool StartInput() = 0;
   virtual bool StopInput() = 0;
-  virtual bool OpenOutput(std::int32_t deviceId) = 0;
+  [[nodiscard]] virtual bool OpenOutput(std::int32_t deviceId) = 0;
   virtual bool CloseOutput() = 0;
   // Sends one long (SysEx) message; false when the library does not take it.
-  virtual bool Dump(std::span<const std::uint8_t> bytes) = 0;
+  [[nodiscard]] virtual bool Dump(std::span<const std::uint8_t> bytes) = 0;
   // True when the port of `kind` uses a virtual device: another program's socket on this
   // computer rather than a cable, so there is nothing electrical to settle. False when it
   // cannot be told.
@@ -52,7 +52,7 @@ class PortLibrary {
 class ModuleLoader {
  public:
   virtual ~ModuleLoader() = default;
-  virtual bool Load(const std::string& path) = 0;
+  [[nodiscard]] virtual bool Load(const std::string& path) = 0;
   virtual bool Loaded() const = 0;
   // The address of an exported function, or null when the library lacks it.
   virtual void* Find(const char* name) = 0;
@@ -107,9 +107,9 @@ class CPortBinding final : public PortLibrary {
 
   // Loads libPortlink.so from the folder of the running executable and finds all fourteen
   // entries. False when the library or any entry is missing.
-  bool Bind();
+  [[nodiscard]] bool Bind();
   // The same from an explicit path.
-  bool BindPath(const std::string& libraryPath);
+  [[nodiscard]] bool BindPath(const std::string& libraryPath);
   // Closes the input port, then the output port, and unloads the library.
   void Release();
 

@@ -47,7 +47,7 @@ class ReplyQueue {
   void Accept(std::span<const std::uint8_t> chunk);
 
   // Transaction thread: takes the oldest message; false when none is queued.
-  bool Take(Message& message);
+  [[nodiscard]] bool Take(Message& message);
   bool Empty() const;
   // Transaction thread: drops every queued message, and the one waiting for room if any.
   void Discard();

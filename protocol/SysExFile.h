@@ -29,7 +29,7 @@ struct SysExFileContent {
   std::size_t offset = 0;
 };
 
-SysExFileContent ParseSysExFile(std::span<const std::uint8_t> bytes);
+[[nodiscard]] SysExFileContent ParseSysExFile(std::span<const std::uint8_t> bytes);
 
 // What is wrong, for a message after "byte offset N: ".
 std::string SysExFileFaultText(SysExFileFault fault);

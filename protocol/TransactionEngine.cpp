@@ -325,7 +325,8 @@ TxResult TransactionEngine::ReceiveFileData(std::span<std::uint8_t> destination)
     }
   }
   if (result != TxOk) {
-    SendAbort();
+    // Best effort: the receive has failed already, whether or not the abort goes out.
+    (void)SendAbort();
     while (!replies_.Empty()) PollReply();
   }
   return result;
@@ -356,7 +357,8 @@ TxResult TransactionEngine::ReceiveFile(std::string_view path, std::span<std::ui
       result = ReceiveFileData(destination);
     }
   }
-  if (result == TxOk) SendComplete();
+  // The file has arrived whole: a completion the port does not take cannot undo that.
+  if (result == TxOk) (void)SendComplete();
   return result;
 }
 
@@ -377,7 +379,7 @@ TxResult TransactionEngine::TransmitFile(std::string_view path, std::span<const 
     if (resends == kMostResends) {
       // An instrument that never takes the file would have it sent for ever. It waits for the
       // first block again; the abort tells it that none will come.
-      SendAbort();
+      (void)SendAbort();  // best effort: the file has failed whether or not it goes out
       result = TxRefused;
       break;
     }

@@ -27,7 +27,7 @@ namespace vantrel {
 
 class WaitWindow;
 
-enum TxResult : int {
+enum [[nodiscard]] TxResult : int {
   TxOk = 0,
   TxRefused = 1,  // a refusal, an unexpected reply, a bad block, or the user cancelled
   TxSendFailed = 2,
@@ -166,15 +166,15 @@ class TransactionEngine {
   // Offers the message to the library until it takes it; false once it has refused for
   // kSendRetryLimit milliseconds, and at once when the refusal was not for busy output slots
   // (the library's last result says why) or the device is gone.
-  bool SendSysEx(std::span<const std::uint8_t> message);
+  [[nodiscard]] bool SendSysEx(std::span<const std::uint8_t> message);
   // Takes at most one queued message and hands it to the handler of the current type.
   void PollReply();
   // Sets the type to idle and drops everything queued.
   void ResetReplyQueue();
 
   // --- Transactions ---
-  bool ProbeDevice(int device, WaitWindow* wait);
-  bool EnterRemoteMode(int device, WaitWindow* wait);
+  [[nodiscard]] bool ProbeDevice(int device, WaitWindow* wait);
+  [[nodiscard]] bool EnterRemoteMode(int device, WaitWindow* wait);
   TxResult CreateCardFolder(std::string_view path);
   TxResult DeleteFileOnCard(std::string_view path);
   TxResult RenameCardEntry(std::string_view oldPath, std::string_view newPath);
@@ -224,7 +224,7 @@ class TransactionEngine {
 
   void Begin(TransactionType type);
   void NoteDeviceGone();
-  bool Send(const protocol::Bytes& message);
+  [[nodiscard]] bool Send(const protocol::Bytes& message);
   bool Continuing() const;
   // Sleeps until a message is queued or `limit` has passed since `start` (the moment elapsed
   // exceeds it), at most `slice` milliseconds; returns at once when something is queued.
@@ -234,15 +234,15 @@ class TransactionEngine {
   // Milliseconds until the cable can have carried every byte sent so far, at the cable's speed
   // from the moments they were sent; 0 when it has.
   std::uint32_t CableBacklog();
-  bool AwaitProbeAnswer(std::uint32_t limit, WaitWindow* wait);
+  [[nodiscard]] bool AwaitProbeAnswer(std::uint32_t limit, WaitWindow* wait);
   // Before a request: waits for the late answer to a request that went unanswered (cancelled,
   // or its wait for a late answer was), until something is queued or its limit has passed, and
   // drops what is queued. False, leaving that answer still awaited, when the step in progress
   // is cancelled meanwhile.
-  bool DropUnansweredLateAnswer();
+  [[nodiscard]] bool DropUnansweredLateAnswer();
   // Sleeps `ms` on the engine's clock; false, at once, when the step is cancelled (or, if
   // `watchInterrupt`, the engine interrupted) or the device has gone.
-  bool PauseUnlessCancelled(std::uint32_t ms, bool watchInterrupt);
+  [[nodiscard]] bool PauseUnlessCancelled(std::uint32_t ms, bool watchInterrupt);
   TxResult Exchange(TransactionType type, const protocol::Bytes& request, std::uint32_t limit);
   TxResult SendHandshake(protocol::MessageKind kind, bool goIdle);
   // The card file at `path` may hold part of an abandoned transmission.
@@ -256,7 +256,7 @@ class TransactionEngine {
   void HandleSendData(std::span<const std::uint8_t> message);
   void HandleReceiveData(std::span<const std::uint8_t> message);
   void HandleEndTransmit(std::span<const std::uint8_t> message);
-  bool HandleStop(std::span<const std::uint8_t> message);
+  [[nodiscard]] bool HandleStop(std::span<const std::uint8_t> message);
   void StoreDataBlock(std::span<const std::uint8_t> message);
 
   static const Handler kHandlers[kTransactionTypeCount];

@@ -53,7 +53,8 @@ std::size_t NextSeparator(const std::string& path, std::size_t from) {
 // Makes every folder along `folder` that is missing.
 void MakeFolders(const std::string& folder) {
   for (std::size_t slash = NextSeparator(folder, 1); ; slash = NextSeparator(folder, slash + 1)) {
-    platform::MakeFolder(folder.substr(0, slash), 0700);
+    // Those that stand already answer EEXIST; a folder that could not be made fails the save.
+    (void)platform::MakeFolder(folder.substr(0, slash), 0700);
     if (slash == std::string::npos) break;
   }
 }

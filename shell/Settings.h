@@ -92,7 +92,7 @@ class ProfileFile {
 
   std::string Text() const;
   // Writes the whole file through a new file renamed over `path`, making its folder first.
-  bool Save(const std::string& path) const;
+  [[nodiscard]] bool Save(const std::string& path) const;
 
  private:
   struct Line {
@@ -122,8 +122,8 @@ void ReadUserSettings(const ProfileFile& store, AppSettings& settings);
 // Both, from their files.
 AppSettings LoadSettings(const std::string& iniPath, const std::string& storePath);
 // Written at once after the port setup.
-bool SaveMidiDevices(const std::string& storePath, int inId, int outId);
+[[nodiscard]] bool SaveMidiDevices(const std::string& storePath, int inId, int outId);
 // Written at exit: CurrentFolder, the Control window's sizes and VerifyAfterTransmit.
-bool SaveWorkingSettings(const std::string& storePath, const AppSettings& settings);
+[[nodiscard]] bool SaveWorkingSettings(const std::string& storePath, const AppSettings& settings);
 
 }  // namespace vantrel

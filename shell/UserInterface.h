@@ -41,7 +41,7 @@ class WaitWindow {
  public:
   virtual ~WaitWindow() = default;
   // Returns false when the window could not be made; the caller goes on without it.
-  virtual bool Create() = 0;
+  [[nodiscard]] virtual bool Create() = 0;
   virtual void SetText(std::string_view text) = 0;
   // Lets the user interface handle what has piled up while the caller was busy.
   virtual void ProcessPendingEvents() = 0;
@@ -51,7 +51,7 @@ class WaitWindow {
   virtual void ProcessNonInputEvents() {}
   // Whether Cancel was pressed since the last query; the query clears it. A user interface
   // without the button never cancels.
-  virtual bool CancelRequested() { return false; }
+  [[nodiscard]] virtual bool CancelRequested() { return false; }
   virtual void Destroy() = 0;
 };
 
@@ -59,11 +59,11 @@ class WaitWindow {
 class ProgressWindow {
  public:
   virtual ~ProgressWindow() = default;
-  virtual bool Create(int mode) = 0;
+  [[nodiscard]] virtual bool Create(int mode) = 0;
   virtual void SetPosition(int percent) = 0;
   // Whether Cancel was pressed since the last query; the query clears it, so pressing Cancel
   // twice before a query counts once.
-  virtual bool CancelRequested() = 0;
+  [[nodiscard]] virtual bool CancelRequested() = 0;
   virtual void Destroy() = 0;
 };
 

@@ -231,14 +231,15 @@ bool CSmfConverter::Load(const std::string& path) {
   const int fd = platform::OpenForReading(path);
   if (fd < 0) return Fail(kSmfCannotOpen);
   const std::optional<std::uint64_t> fileSize = platform::RegularFileSize(fd);
+  // Read only: a failing close loses nothing that was read.
   if (!fileSize) {
-    platform::CloseFile(fd);
+    (void)platform::CloseFile(fd);
     return Fail(kSmfCannotOpen);
   }
   const auto size = static_cast<std::size_t>(*fileSize);
   ByteBuffer bytes;
   if (!bytes.Allocate(size)) {
-    platform::CloseFile(fd);
+    (void)platform::CloseFile(fd);
     return Fail(kSmfNoMemory);
   }
   // A file that shrinks while it is read, or a medium that fails, counts as one that cannot be
@@ -250,7 +251,7 @@ bool CSmfConverter::Load(const std::string& path) {
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
   }
-  platform::CloseFile(fd);
+  (void)platform::CloseFile(fd);
   if (done < size) return Fail(kSmfCannotOpen);
   input_ = std::move(bytes);
   error_.store(kSmfOk, std::memory_order_relaxed);

@@ -25,7 +25,7 @@ struct BackupResult {
 
 // Receives the whole card into `destination`, as BackupCard does. `context.currentFolder`
 // becomes `destination`.
-BackupResult RunBackup(TransferContext& context, const std::string& destination);
+[[nodiscard]] BackupResult RunBackup(TransferContext& context, const std::string& destination);
 
 // The summary of a backup in the current language: what was received and where, or that it
 // was cancelled, then each entry that was not received and why, one a line.

@@ -17,7 +17,7 @@ class BatchRun {
  public:
   virtual ~BatchRun() = default;
 
-  TransferReport Run() {
+  [[nodiscard]] TransferReport Run() {
     if (names_.empty()) return report_;
     // The user stopped everything before this batch: nothing is asked and nothing moves.
     if (engine_.Interrupted()) {
@@ -49,7 +49,7 @@ class BatchRun {
   // What is at the destination under the name of file i.
   virtual DestinationEntry LookUp(std::size_t i) = 0;
   // Sets the counters and gives the buffer its size; false (the user told) ends the batch.
-  virtual bool SizeBatch() = 0;
+  [[nodiscard]] virtual bool SizeBatch() = 0;
   // Worker thread: moves the planned files; the worker's result.
   virtual int Work() = 0;
   // Tells the user the outcome and sets the report.
@@ -57,7 +57,7 @@ class BatchRun {
 
   // The one file buffer of the batch, as large as its largest file; message 26 when there is
   // no memory for it.
-  bool AllocateBuffer(std::uint64_t largest) {
+  [[nodiscard]] bool AllocateBuffer(std::uint64_t largest) {
     try {
       buffer_.resize(static_cast<std::size_t>(largest));
       return true;

@@ -243,13 +243,7 @@ class Restore {
     if (Stopped()) return;
     ++summary_.folders;
     const std::string cardPath = model_.GetNodePath(folder);
-    const TxResult listed = operations_.ListFolder(folder);
-    if (listed == TxTimeout || listed == TxSendFailed) {
-      // Without a full listing the questions about existing files cannot be asked.
-      summary_.failure = listed;
-      summary_.problems.push_back({WalkProblemKind::kListingFailed, cardPath});
-      return;
-    }
+    if (!Listed(folder, cardPath)) return;
     const ComputerFolder computer = ReadComputerFolder(source);
     if (!computer.files.empty()) {
       std::vector<std::string> paths;
@@ -263,7 +257,9 @@ class Restore {
       // The card now holds what was sent; list again so the model knows the new files.
       model_.SetValue(folder, (model_.Value(folder) & 0xFFFF0000u) |
                                   (folder == model_.CardRoot() ? kCardRootUnlisted : kFolderUnlisted));
-      operations_.ListFolder(folder);
+      // Without it the folders below would be looked for in what the card held before, and each
+      // one the card does not answer for made anew.
+      if (!Listed(folder, cardPath)) return;
     }
     for (const std::string& name : computer.folders) {
       NameTreeNode* child = operations_.FindNodeByPath(cardPath + "\\" + name);
@@ -285,6 +281,16 @@ class Restore {
   WalkSummary summary_;
 
  private:
+  // Lists the folder; false, noted as the walk's failure, when the card stopped answering.
+  bool Listed(NameTreeNode* folder, const std::string& cardPath) {
+    const TxResult listed = operations_.ListFolder(folder);
+    if (listed != TxTimeout && listed != TxSendFailed) return true;
+    // Without a full listing the questions about existing files cannot be asked.
+    summary_.failure = listed;
+    summary_.problems.push_back({WalkProblemKind::kListingFailed, cardPath});
+    return false;
+  }
+
   // The user stopped everything (Ctrl-C, or Cancel of the program's backup): the walk ends as a
   // cancel, asking the card nothing more.
   bool Stopped() {

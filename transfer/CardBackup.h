@@ -59,17 +59,17 @@ struct WalkSummary {
 // Names that cannot be computer names, a name listed twice, paths too long for a request, a
 // folder that repeats one above it and a symbolic link in place of a folder are noted and left
 // out; the walk never leaves `destination`.
-WalkSummary BackupCard(TransferContext& context, CCardFolderTree& model, const std::string& destination);
+[[nodiscard]] WalkSummary BackupCard(TransferContext& context, CCardFolderTree& model, const std::string& destination);
 
 // The problems that stop a restore of `source` before anything is sent: names the card does not
 // take, names the card would take for one, entries that are neither files nor folders.
-std::vector<WalkProblem> CheckRestoreSource(const std::string& source);
+[[nodiscard]] std::vector<WalkProblem> CheckRestoreSource(const std::string& source);
 
 // Transmits every file of `source` into the card folder `cardFolder` ("0:" or "0:\DIR"), each
 // computer folder into a card folder of its name (created when missing). Checks the whole
 // source first and sends nothing when any name is refused. With `verify`, each file is read
 // back once stored, and one that differs is a problem of its card path.
-WalkSummary RestoreCard(TransferContext& context, CCardFolderTree& model, const std::string& source,
+[[nodiscard]] WalkSummary RestoreCard(TransferContext& context, CCardFolderTree& model, const std::string& source,
                         const std::string& cardFolder, bool verify = false);
 
 }  // namespace vantrel

@@ -203,7 +203,7 @@ ReadResult ReadFileWhole(const std::string& path, std::span<std::uint8_t> room, 
     if (done != length || platform::ReadSome(fd, &extra, 1) != 0) result = ReadResult::kReadFailed;
     size = static_cast<std::uint32_t>(done);
   }
-  platform::CloseFile(fd);
+  (void)platform::CloseFile(fd);  // read only: closing cannot lose anything that was read
   return result;
 }
 

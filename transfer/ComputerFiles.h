@@ -54,20 +54,20 @@ struct ComputerLookUps {
   DeadlineClock* clock = nullptr;  // null: the computer's
 
   // Each none when the file system has not answered in time.
-  std::optional<bool> IsFolder(const std::string& path) const;
-  std::optional<ComputerEntry> Entry(const std::string& path) const;
+  [[nodiscard]] std::optional<bool> IsFolder(const std::string& path) const;
+  [[nodiscard]] std::optional<ComputerEntry> Entry(const std::string& path) const;
   // Entry, Kind and FileSize for several paths, asked side by side: hung ones cost the answer time once
   // for all, not once each.
-  std::vector<std::optional<ComputerEntry>> Entries(const std::vector<std::string>& paths) const;
-  std::vector<std::optional<ComputerKind>> Kinds(const std::vector<std::string>& paths) const;
-  std::vector<std::optional<std::optional<std::uint64_t>>> FileSizes(const std::vector<std::string>& paths) const;
+  [[nodiscard]] std::vector<std::optional<ComputerEntry>> Entries(const std::vector<std::string>& paths) const;
+  [[nodiscard]] std::vector<std::optional<ComputerKind>> Kinds(const std::vector<std::string>& paths) const;
+  [[nodiscard]] std::vector<std::optional<std::optional<std::uint64_t>>> FileSizes(const std::vector<std::string>& paths) const;
   // Inside: the size, or none for no regular file.
-  std::optional<std::optional<std::uint64_t>> FileSize(const std::string& path) const;
+  [[nodiscard]] std::optional<std::optional<std::uint64_t>> FileSize(const std::string& path) const;
   // `probe` for `path`; none also when it has not answered in time (the room is not known).
-  std::optional<std::uint64_t> FreeSpace(const FreeSpaceProbe& probe, const std::string& path) const;
+  [[nodiscard]] std::optional<std::uint64_t> FreeSpace(const FreeSpaceProbe& probe, const std::string& path) const;
 };
 
-enum class WriteResult {
+enum class [[nodiscard]] WriteResult {
   kWritten,
   kCannotCreate,  // no file could be made in the folder
   kDiskFull,      // the file system ran out of room; nothing was left behind
@@ -80,7 +80,7 @@ enum class WriteResult {
 // new file gets the permissions the process's umask allows.
 WriteResult WriteFileWhole(const std::string& path, std::span<const std::uint8_t> content);
 
-enum class ReadResult {
+enum class [[nodiscard]] ReadResult {
   kRead,
   kCannotOpen,
   kTooLarge,    // the file is larger than the room it was given (it grew since it was sized)

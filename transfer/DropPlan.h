@@ -41,14 +41,14 @@ struct DropVerdict {
 };
 
 // Screens `items` in order; the names alone are checked before the file system is asked.
-DropVerdict ScreenDroppedItems(const std::vector<DroppedItem>& items, const ComputerLookUps& computer);
+[[nodiscard]] DropVerdict ScreenDroppedItems(const std::vector<DroppedItem>& items, const ComputerLookUps& computer);
 
 // The message that says why, or 0 for a drop that is taken.
 int MessageOfRefusal(DropRefusal refusal);
 
 // ScreenDroppedItems, and the message of a refusal shown: the paths to transmit, or none when
 // the user has been told why (an empty drop gives message 5).
-std::vector<std::string> TakeDroppedFiles(const std::vector<DroppedItem>& items, const ComputerLookUps& computer,
+[[nodiscard]] std::vector<std::string> TakeDroppedFiles(const std::vector<DroppedItem>& items, const ComputerLookUps& computer,
                                           MessagePresenter& messages);
 
 }  // namespace vantrel

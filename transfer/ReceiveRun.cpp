@@ -86,7 +86,7 @@ class Receiver final : public BatchRun {
     // remains.
     const auto free = context_.computer.FreeSpace(context_.computerFreeSpace, Destination());
     if (free && *free < total) {
-      engine_.SendAbort();
+      (void)engine_.SendAbort();  // best effort: nothing is received either way
       messages_.ShowMessage(kMessageDiskFull, names_.front());
       report_.outcome = TransferOutcome::kRefused;
       return false;
@@ -156,12 +156,12 @@ class Receiver final : public BatchRun {
         report_.outcome = TransferOutcome::kCompleted;
         return;
       case kReceiveDiskFull:
-        engine_.SendAbort();
+        (void)engine_.SendAbort();  // best effort, as every goodbye to the card below
         messages_.ShowMessage(kMessageDiskFull, CurrentName());
         break;
       case kReceiveCardFailed:
         if (Cancelled()) {
-          engine_.SendCancel();
+          (void)engine_.SendCancel();
           messages_.ShowMessage(kMessageReceiveCancelled);
           engine_.ResetReplyQueue();
           report_.outcome = TransferOutcome::kCancelled;
@@ -172,7 +172,7 @@ class Receiver final : public BatchRun {
           messages_.ShowMessage(kMessageDeviceGone);
           break;
         }
-        engine_.SendAbort();
+        (void)engine_.SendAbort();
         messages_.ShowMessage(kMessageReceiveFailed);
         break;
       case kReceiveCancelled:

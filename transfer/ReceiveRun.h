@@ -41,7 +41,7 @@ enum class Unreceivable {
 // that differ only in letter case is kept.
 class ReceivedNames {
  public:
-  Unreceivable Check(std::string_view name);
+  [[nodiscard]] Unreceivable Check(std::string_view name);
 
  private:
   struct CardNameLess {
@@ -63,6 +63,6 @@ enum ReceiveResult : int {
   kReceiveWriteFailed = 4,  // a computer file could not be made; the worker has told the user
 };
 
-TransferReport ReceiveRun(TransferContext& context, const ReceiveBatch& batch);
+[[nodiscard]] TransferReport ReceiveRun(TransferContext& context, const ReceiveBatch& batch);
 
 }  // namespace vantrel

@@ -26,7 +26,7 @@ using TransferPlan = std::vector<std::uint8_t>;
 // What is at the destination under a file's name.
 enum class DestinationEntry { kNone, kFile, kOther };
 
-enum class PlanOutcome {
+enum class [[nodiscard]] PlanOutcome {
   kReady,        // at least one file moves
   kNothingToDo,  // every existing file was answered No; nothing is shown
   kNameUsed,     // something that is not a file has a file's name; message 7 has been shown

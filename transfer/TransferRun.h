@@ -69,7 +69,7 @@ struct TransferReport {
 };
 
 // Whether a batch goes on after its plan was built; otherwise sets the report's outcome.
-bool GoesOnAfterPlan(PlanOutcome outcome, TransferReport& report);
+[[nodiscard]] bool GoesOnAfterPlan(PlanOutcome outcome, TransferReport& report);
 
 // Sets the counters for a batch of `totalBytes`, before its worker starts.
 void ResetCounters(TransferProgress& progress, std::uint64_t totalBytes);
@@ -82,6 +82,6 @@ inline constexpr int kWorkerNotStarted = -1;
 // up the counters; this sets the continue flag (0 when the engine was interrupted), worker
 // running and counters busy to 1. When no thread can be started, the window is destroyed again
 // and the result is kWorkerNotStarted.
-int RunWorkerWithProgress(TransferContext& context, int mode, const std::function<int()>& worker);
+[[nodiscard]] int RunWorkerWithProgress(TransferContext& context, int mode, const std::function<int()>& worker);
 
 }  // namespace vantrel

@@ -25,7 +25,7 @@ std::vector<std::string> SplitFileNameText(std::string_view text);
 // the name) or a file without an 8.3 name (message 8) stops everything; nothing at all to send
 // gives message 5. An empty result always means the user has been told why. The names are
 // looked up through `computer`, side by side; one that has not answered in time is not found.
-std::vector<std::string> GatherTransmitPaths(const std::string& folder, std::string_view text,
+[[nodiscard]] std::vector<std::string> GatherTransmitPaths(const std::string& folder, std::string_view text,
                                              MessagePresenter& messages, const ComputerLookUps& computer = {});
 
 }  // namespace vantrel

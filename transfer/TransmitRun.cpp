@@ -214,7 +214,8 @@ class Transmitter final : public BatchRun {
     if (result != TxOk) {
       // The old file is still there: the new one goes again.
       report_.failure = result;
-      engine_.DeleteFileOnCard(temporary);
+      // Best effort: the failure is reported either way, and the old file is still in place.
+      (void)engine_.DeleteFileOnCard(temporary);
       return kTransmitFailed;
     }
     result = engine_.RenameCardEntry(temporary, cardPath);
@@ -281,8 +282,9 @@ class Transmitter final : public BatchRun {
     const bool begun = progress_.partiallyWritten ||
                        progress_.currentFileBytes.load(std::memory_order_relaxed) > 0;
     if (!begun) return;
-    engine_.SendAbort();
-    engine_.DeleteFileOnCard(cardPath);
+    // Best effort: the failure that brought us here is what is reported.
+    (void)engine_.SendAbort();
+    (void)engine_.DeleteFileOnCard(cardPath);
     progress_.partiallyWritten = false;
     progress_.partiallyWrittenPath.clear();
   }
@@ -304,7 +306,8 @@ class Transmitter final : public BatchRun {
   }
 
   void DeletePartialFile() {
-    if (progress_.partiallyWritten) engine_.DeleteFileOnCard(progress_.partiallyWrittenPath);
+    // Best effort: the user cancelled, and is told so whether or not the rest goes.
+    if (progress_.partiallyWritten) (void)engine_.DeleteFileOnCard(progress_.partiallyWrittenPath);
   }
 
   void Report(int result) override {
@@ -330,7 +333,7 @@ class Transmitter final : public BatchRun {
           break;
         }
         if (Cancelled()) {
-          engine_.SendCancel();
+          (void)engine_.SendCancel();  // best effort, as the deletion after it
           DeletePartialFile();
           messages_.ShowMessage(kMessageTransmitCancelled);
           report_.outcome = TransferOutcome::kCancelled;

@@ -39,6 +39,6 @@ enum TransmitResult : int {
 // With `verify` (or the context's verifyAfterTransmit), a file that reads back otherwise than it
 // was sent (or that the card will not send back) is named in the report's `differing`, the
 // batch goes on, and at its end message 40 names those files instead of the message of success.
-TransferReport TransmitRun(TransferContext& context, const TransmitBatch& batch);
+[[nodiscard]] TransferReport TransmitRun(TransferContext& context, const TransmitBatch& batch);
 
 }  // namespace vantrel

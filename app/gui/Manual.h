@@ -11,7 +11,7 @@ namespace vantrel::gui {
 
 inline constexpr char kManualFileName[] = "VantrelManual.pdf";
 
-enum class ManualOutcome { kOpened, kMissing, kNoViewer };
+enum class [[nodiscard]] ManualOutcome { kOpened, kMissing, kNoViewer };
 
 // "<folder of the executable>/VantrelManual.pdf".
 QString ManualPath();

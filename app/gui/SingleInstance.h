@@ -27,9 +27,9 @@ class SingleInstance : public QObject {
   static QString DefaultKey();
 
   // True when this is the only copy; it then answers later copies until destroyed.
-  bool Claim();
+  [[nodiscard]] bool Claim();
   // From a later copy: asks the first one to show its main window. False when nobody answered.
-  bool AskFirstToShow(int timeout = 1000) const;
+  [[nodiscard]] bool AskFirstToShow(int timeout = 1000) const;
 
  signals:
   // A later copy asked this one to bring its main window forward.

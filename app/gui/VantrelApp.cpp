@@ -86,7 +86,7 @@ CVantrelApp::StartResult CVantrelApp::InitInstance() {
   instance_ = std::make_unique<SingleInstance>(env_.instanceKey);
   if (!instance_->Claim()) {
     Messages().ShowMessage(kStringAlreadyRunning);
-    instance_->AskFirstToShow();
+    (void)instance_->AskFirstToShow();  // this one ends either way
     return StartResult::kAlreadyRunning;
   }
 
@@ -132,7 +132,8 @@ void CVantrelApp::ExitInstance() {
   if (ended_) return;
   ended_ = true;
   frame_.reset();
-  if (startupComplete_) SaveWorkingSettings(env_.storePath, settings_);
+  // At exit there is no window left to say it in; the next start reads the defaults.
+  if (startupComplete_) (void)SaveWorkingSettings(env_.storePath, settings_);
   engine_.reset();
   // Closes both ports and unloads the library.
   library_.reset();
@@ -261,7 +262,8 @@ void CVantrelApp::MidiPortSetup() {
   if (!library_->SelectDevice(title.c_str(), nullptr, nullptr)) return;
   settings_.inId = static_cast<int>(library_->GetDeviceId(PORTLINK_KIND_INPUT));
   settings_.outId = static_cast<int>(library_->GetDeviceId(PORTLINK_KIND_OUTPUT));
-  SaveMidiDevices(env_.storePath, settings_.inId, settings_.outId);
+  // Not said when it fails: the ports chosen hold until the program ends.
+  (void)SaveMidiDevices(env_.storePath, settings_.inId, settings_.outId);
 }
 
 void CVantrelApp::OnAbout() {

@@ -62,7 +62,7 @@ class CVantrelApp : public QObject {
   Q_OBJECT
 
  public:
-  enum class StartResult { kRunning, kAlreadyRunning, kNoLibrary };
+  enum class [[nodiscard]] StartResult { kRunning, kAlreadyRunning, kNoLibrary };
 
   explicit CVantrelApp(AppEnvironment environment, QObject* parent = nullptr);
   ~CVantrelApp() override;

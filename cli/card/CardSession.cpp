@@ -56,13 +56,13 @@ NameTreeNode* Session::Locate(std::string_view typed) {
   const std::string path = CardPath(typed);
   if (const std::string upper = Upper(path); upper != "0:" && !upper.starts_with("0:\\")) return nullptr;
   NameTreeNode* node = model_.CardRoot();
-  List(node);
+  (void)List(node);  // a listing that broke off is noted in failure_ and said
   std::size_t start = 2;
   while (start < path.size() && !Interrupted()) {
     const std::size_t end = std::min(path.find('\\', start + 1), path.size());
     node = operations_.FindNodeByPath(path.substr(0, end));
     if (node == nullptr) return nullptr;
-    if (model_.GetNodeKind(node) != kCardFile) List(node);
+    if (model_.GetNodeKind(node) != kCardFile) (void)List(node);
     start = end;
   }
   // Cut short, the walk may have stopped at a folder above the path.

@@ -58,7 +58,7 @@ int LsCommand(Session& session, const CommandOptions& options, CardToolIo& io) {
         problem({WalkProblemKind::kPathTooLong, path});
         continue;
       }
-      session.List(folder);
+      (void)session.List(folder);  // a listing that broke off is said, and ends in the exit code
       if (NameTreeNode* repeated = RepeatedFolder(model, folder)) {
         problem({WalkProblemKind::kRepeatedFolder, path, model.GetNodePath(repeated)});
         goDown = false;

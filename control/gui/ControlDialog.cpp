@@ -321,7 +321,8 @@ void CControlDlg::AddPlaceholder(QTreeWidgetItem* item) {
 void CControlDlg::FillTree() {
   tree_->clear();
   NameTreeNode* root = model_.CardRoot();
-  operations_.ListFolder(root);
+  // Listed already, or the folder opened next tells the user that the card did not answer.
+  (void)operations_.ListFolder(root);
   auto* item = new QTreeWidgetItem(tree_, QStringList{LoadQString(kStringCard)});
   item->setIcon(0, QIcon(SlotIcon(kSlotCard)));
   SetItemNode(item, root);
@@ -358,7 +359,7 @@ void CControlDlg::OnItemExpanding(QTreeWidgetItem* item) {
         item->addChild(restItem);
         AddPlaceholder(restItem);
       }
-      TellListing(listing, entry);
+      (void)TellListing(listing, entry);  // not answered: said, and the "+" stays
       return;
     }
     if (IsFolder(model_, model_.FirstChild(entry))) AddPlaceholder(child);
@@ -479,7 +480,8 @@ void CControlDlg::RestoreExpanded() {
       const std::string path = prefix + "\\" + std::string(expanded.Name(remembered));
       NameTreeNode* node = operations_.FindNodeByPath(path);
       if (node == nullptr) continue;  // gone from the card
-      operations_.ListFolder(node);
+      // Only the look: a folder the card does not list stays closed, its "+" asking again.
+      (void)operations_.ListFolder(node);
       if (QTreeWidgetItem* item = FindTreeItem(node)) item->setExpanded(true);
       self(self, path, remembered);
     }
@@ -508,10 +510,10 @@ void CControlDlg::ListCardAgain(bool tellSilence) {
   NameTreeNode* node = operations_.OpenPath(path, &listed);
   if (listed.NotAnswered()) {
     // Nothing was replaced: the panes stay as they were.
-    if (tellSilence) TellListing(listed, model_.CardRoot());
+    if (tellSilence) (void)TellListing(listed, model_.CardRoot());  // known not answered
     return;
   }
-  TellListing(listed, model_.CardRoot());
+  (void)TellListing(listed, model_.CardRoot());  // answered: what came is shown
   {
     // The panes' items point into the model's old nodes, which are gone: nothing may read
     // them while the items go.

@@ -157,7 +157,7 @@ class CControlDlg : public QDialog, public ControlPanes {
   void ListFocused();
   // The Delete key in a pane: command 1106 when its button is enabled, and never while a name
   // is typed (the key then belongs to the edit). False when the key was left to the pane.
-  bool DeleteKey(QKeyEvent* event);
+  [[nodiscard]] bool DeleteKey(QKeyEvent* event);
 
   // Esc and the close box: the sizes are kept, an open edit is dropped.
   void reject() override;
@@ -189,7 +189,7 @@ class CControlDlg : public QDialog, public ControlPanes {
   void AddPlaceholder(QTreeWidgetItem* item);
   QIcon FolderIcons() const;
   // Says so when a listing did not give the whole folder; false when the card did not answer.
-  bool TellListing(const ListingResult& listing, NameTreeNode* folder);
+  [[nodiscard]] bool TellListing(const ListingResult& listing, NameTreeNode* folder);
   // Refresh's work; a card that does not answer is reported only when `tellSilence`.
   void ListCardAgain(bool tellSilence);
 

@@ -35,7 +35,7 @@ void CControlDrop::Take(const std::vector<DroppedUrl>& urls) {
   batch.cardModel = &dialog_.Model();
   running_ = true;
   dialog_.setEnabled(false);
-  TransmitRun(context_, batch);
+  (void)TransmitRun(context_, batch);  // the run has told the user how it went
   dialog_.setEnabled(true);
   running_ = false;
   // The folder now holds what was sent: the panes show the card as it lists itself.

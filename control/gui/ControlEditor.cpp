@@ -498,7 +498,8 @@ void CControlEditor::FinishTreeEdit() {
     deleteQueued_ = false;
     if (parent != nullptr) RunQueuedDelete(parent, initialText, renamed ? nullptr : node);
   }
-  if (newFolderQueued_) RunQueuedNewFolder(applied);
+  // The edit over the queued folder, if one opens, is the next step: nothing more to do here.
+  if (newFolderQueued_) (void)RunQueuedNewFolder(applied);
 }
 
 // ---- Commands ----
@@ -589,7 +590,7 @@ void CControlEditor::DeleteOne(NameTreeNode* node) {
   CCardFolderTree& model = panes_.Model();
   CardOperations& operations = panes_.Operations();
   if (node == nullptr) return;
-  operations.ListFolder(node);
+  const ListingResult listing = operations.ListFolder(node);
   const std::uint32_t kind = model.GetNodeKind(node);
 
   if (kind == kFolderListed || kind == kFolderUnlisted) {
@@ -597,6 +598,7 @@ void CControlEditor::DeleteOne(NameTreeNode* node) {
       ShowMessage(kMessageFolderNotEmpty, panes_.ItemText(model.Name(node)));
       return;
     }
+    if (!KnownEmpty(listing, node)) return;
     NameTreeNode* parent = model.Parent(node);
     QTreeWidgetItem* item = panes_.FindTreeItem(node);
     if (!operations.DeleteEntry(node)) {
@@ -644,11 +646,12 @@ void CControlEditor::DeleteSelection() {
       return;
     }
     if (IsFolder(model, node)) {
-      operations.ListFolder(node);
+      const ListingResult listing = operations.ListFolder(node);
       if (model.FirstChild(node) != nullptr) {
         ShowMessage(kMessageFolderNotEmpty, panes_.ItemText(model.Name(node)));
         return;
       }
+      if (!KnownEmpty(listing, node)) return;
     }
     ++count;
   }
@@ -681,6 +684,15 @@ void CControlEditor::DeleteSelection() {
   }
   panes_.Tree()->viewport()->update();
   if (CardDidNotAnswer(operations.LastResult())) TellFailure();
+}
+
+bool CControlEditor::KnownEmpty(const ListingResult& listing, NameTreeNode* folder) {
+  if (listing.Complete()) return true;
+  // A folder the card did not list is not known to be empty, and only an empty one is deleted.
+  if (const int message = ListingMessage(listing)) {
+    panes_.Ui().messages.ShowMessage(message, ShownName(panes_.Model().GetNodePath(folder)));
+  }
+  return false;
 }
 
 void CControlEditor::TellFailure(int refused, const QString& argument) {

@@ -102,7 +102,7 @@ class CControlEditor final : public QObject {
   void Abandon();
 
   // The done event of the name edit and the two restart events; true when it was one of them.
-  bool HandleEvent(QEvent* event);
+  [[nodiscard]] bool HandleEvent(QEvent* event);
 
   bool Editing() const { return treeEditing_ || listEditing_; }
   bool TreeEditing() const { return treeEditing_; }
@@ -137,7 +137,7 @@ class CControlEditor final : public QObject {
   // Forgets the queued new folder and its list item.
   void DropQueuedFolder();
   // The queued new folder is named next (true: an edit over it is open) or created as proposed.
-  bool RunQueuedNewFolder(bool applied);
+  [[nodiscard]] bool RunQueuedNewFolder(bool applied);
   // The delete queued during an edit: the entry that had the edit's initial name goes; that
   // is `unchanged` when the edit left the entry's name as it was.
   void RunQueuedDelete(NameTreeNode* folder, const QString& name, NameTreeNode* unchanged);
@@ -148,6 +148,8 @@ class CControlEditor final : public QObject {
   // After a change the card did not make: the connection message when it did not answer (and
   // the panes listed again, as the card may have made it), else `refused` when one is given.
   void TellFailure(int refused = 0, const QString& argument = QString());
+  // True when the folder's listing shows all it holds; otherwise says why not.
+  [[nodiscard]] bool KnownEmpty(const ListingResult& listing, NameTreeNode* folder);
 
   ControlPanes& panes_;
   QPointer<CNameEdit> edit_;

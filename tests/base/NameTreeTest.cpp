@@ -32,7 +32,7 @@ TEST(NameTree, InsertPlacesAtClampedPosition) {
     SCOPED_TRACE(c.position);
     CNameTree tree;
     NameTreeNode* parent = tree.Insert("p", nullptr, 0);
-    for (const char* name : {"a", "b", "c"}) tree.Insert(name, parent, 0);
+    for (const char* name : {"a", "b", "c"}) ASSERT_NE(tree.Insert(name, parent, 0), nullptr);
     NameTreeNode* x = tree.Insert("x", parent, 7, c.position);
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(ChildNames(tree, parent), c.expected);
@@ -64,17 +64,17 @@ TEST(NameTree, RemovingANodeTakesItsWholeSubtree) {
   CNameTree tree;
   NameTreeNode* a = tree.Insert("a", nullptr, 0);
   NameTreeNode* a1 = tree.Insert("a1", a, 0);
-  tree.Insert("a11", a1, 0);
-  tree.Insert("a12", a1, 0);
+  ASSERT_NE(tree.Insert("a11", a1, 0), nullptr);
+  ASSERT_NE(tree.Insert("a12", a1, 0), nullptr);
   NameTreeNode* a2 = tree.Insert("a2", a, 0);
-  tree.Insert("b", nullptr, 0);
+  ASSERT_NE(tree.Insert("b", nullptr, 0), nullptr);
 
   tree.Remove(a1);
   EXPECT_TRUE(tree.CheckInvariants());
   EXPECT_EQ(ChildNames(tree, a), std::vector<std::string>{"a2"});
   EXPECT_EQ(tree.FirstChild(a), a2);
 
-  tree.Insert("a21", a2, 0);
+  ASSERT_NE(tree.Insert("a21", a2, 0), nullptr);
   tree.RemoveChildren(a);
   EXPECT_TRUE(tree.CheckInvariants());
   EXPECT_EQ(tree.ChildCount(a), 0u);
@@ -90,8 +90,8 @@ TEST(NameTree, RemovingTheHiddenRootEmptiesTheTreeAndKeepsTheRoot) {
     SCOPED_TRACE(byNone);
     CNameTree tree;
     NameTreeNode* root = tree.Root();
-    tree.Insert("x", tree.Insert("a", nullptr, 0), 0);
-    tree.Insert("b", nullptr, 0);
+    ASSERT_NE(tree.Insert("x", tree.Insert("a", nullptr, 0), 0), nullptr);
+    ASSERT_NE(tree.Insert("b", nullptr, 0), nullptr);
     tree.Remove(byNone ? nullptr : root);
     EXPECT_TRUE(tree.CheckInvariants());
     EXPECT_EQ(tree.Root(), root);

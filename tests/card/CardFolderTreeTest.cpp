@@ -145,7 +145,7 @@ TEST(CardFolderTree, CardRootAndPaths) {
 TEST(CardFolderTree, RenameKeepsThePlaceAndTheCardRootItsName) {
   CCardFolderTree tree;
   NameTreeNode* a = tree.AddCardEntry("A.MID", nullptr, kFile, 1);
-  tree.AddCardEntry("B.MID", nullptr, kFile, 1);
+  ASSERT_NE(tree.AddCardEntry("B.MID", nullptr, kFile, 1), nullptr);
   EXPECT_TRUE(tree.Rename(a, "Z.MID"));
   EXPECT_EQ(ChildNames(tree, tree.CardRoot()), (std::vector<std::string>{"Z.MID", "B.MID"}));
   EXPECT_EQ(tree.GetNodePath(a), "0:\\Z.MID");
@@ -162,10 +162,10 @@ class CardFolderTreeRemoval : public ::testing::Test {
     dir_ = tree_.AddCardEntry("DIR", root_, kFolder | kCardAttributeReadOnly, 0);
     tree_.SetValue(dir_, (tree_.Value(dir_) & ~0xFFFFu) | kFolderListed);
     sub_ = tree_.AddCardEntry("SUB", dir_, kFolder, 0);
-    tree_.AddCardEntry("S.MID", sub_, kFile, 1);
-    tree_.AddCardEntry("D.MID", dir_, kFile, 2);
-    tree_.AddCardEntry("OTHER", root_, kFolder, 0);
-    tree_.AddCardEntry("T.MID", root_, kFile, 3);
+    ASSERT_NE(tree_.AddCardEntry("S.MID", sub_, kFile, 1), nullptr);
+    ASSERT_NE(tree_.AddCardEntry("D.MID", dir_, kFile, 2), nullptr);
+    ASSERT_NE(tree_.AddCardEntry("OTHER", root_, kFolder, 0), nullptr);
+    ASSERT_NE(tree_.AddCardEntry("T.MID", root_, kFile, 3), nullptr);
     tree_.SetValue(root_, kCardRootListed);
     ASSERT_TRUE(tree_.CheckInvariants());
   }

@@ -73,7 +73,7 @@ TEST_F(CardOperationsStepIntegrationTest, ACancelledListingKeepsWhatArrivedAndIs
 
 TEST_F(CardOperationsStepIntegrationTest, ACancelledChangeIsUncertainButNotReported) {
   Connect({"silence:on=RenameRequest"});
-  operations->ListFolder(nullptr);
+  ASSERT_TRUE(operations->ListFolder(nullptr).Complete());
   NameTreeNode* a = operations->FindNodeByPath("0:\\A.MID");
   ASSERT_NE(a, nullptr);
   EXPECT_FALSE(operations->RenameEntry(a, "D.MID"));
@@ -117,7 +117,7 @@ TEST_F(CardOperationsStepIntegrationTest, OneCancelEndsEveryStepOfTheUsersReques
 
 TEST_F(CardOperationsStepIntegrationTest, AnOperationAskedForWhileAStepRunsTouchesNeitherCardNorModel) {
   Connect({"silence:on=ListFirstRequest,n=2"});
-  operations->ListFolder(nullptr);
+  ASSERT_TRUE(operations->ListFolder(nullptr).Complete());
   NameTreeNode* b = operations->FindNodeByPath("0:\\B.MID");
   ASSERT_NE(b, nullptr);
   // Forget the listing so that the card is asked again, and stays silent.

@@ -109,7 +109,7 @@ class CardOperationsTest : public ::testing::Test {
 };
 
 TEST_F(CardOperationsTest, ListingFillsTheFolderInOrderAndMarksItListed) {
-  operations.ListFolder(nullptr);
+  ASSERT_TRUE(operations.ListFolder(nullptr).Complete());
   EXPECT_EQ(Names(tree.CardRoot()), (std::vector<std::string>{"dir", "SONGS", "A.MID", "B.MID"}));
   EXPECT_EQ(tree.GetNodeKind(tree.CardRoot()), kCardRootListed);
   NameTreeNode* a = operations.FindNodeByPath("0:\\A.MID");
@@ -119,24 +119,24 @@ TEST_F(CardOperationsTest, ListingFillsTheFolderInOrderAndMarksItListed) {
 }
 
 TEST_F(CardOperationsTest, ListingSkipsDotEntriesAndCutsPaths) {
-  operations.ListFolder(nullptr);
+  ASSERT_TRUE(operations.ListFolder(nullptr).Complete());
   NameTreeNode* songs = operations.FindNodeByPath("0:\\SONGS");
-  operations.ListFolder(songs);
+  ASSERT_TRUE(operations.ListFolder(songs).Complete());
   EXPECT_EQ(Names(songs), (std::vector<std::string>{"OLD", "X.MID"}));
   EXPECT_EQ(tree.GetNodeKind(songs), kFolderListed);
   EXPECT_EQ(tree.Value(songs) >> 16, 0x10u);
   NameTreeNode* old = operations.FindNodeByPath("0:\\SONGS\\OLD");
-  operations.ListFolder(old);
+  ASSERT_TRUE(operations.ListFolder(old).Complete());
   EXPECT_EQ(Names(old), std::vector<std::string>{"Y.MID"});
 }
 
 TEST_F(CardOperationsTest, RefusedListingLeavesTheFolderEmptyAndListedOnce) {
   card.folders.clear();
-  operations.ListFolder(nullptr);
+  EXPECT_EQ(operations.ListFolder(nullptr), TxRefused);
   EXPECT_TRUE(Names(tree.CardRoot()).empty());
   EXPECT_EQ(tree.GetNodeKind(tree.CardRoot()), kCardRootListed);
   const std::size_t sent = instrument.Requests().size();
-  operations.ListFolder(nullptr);
+  EXPECT_EQ(operations.ListFolder(nullptr), TxOk);  // listed already: not asked
   EXPECT_EQ(instrument.Requests().size(), sent);
 }
 
@@ -175,7 +175,7 @@ TEST_F(CardOperationsTest, ListingThatNeverEndsStopsAtWhatAFolderCanHold) {
 // A card that does not answer a listing has not said that the folder is empty: what the model
 // held stays, and so does the card path a window opens again.
 TEST_F(CardOperationsTest, AListingNotAnsweredKeepsWhatTheModelHeld) {
-  operations.OpenPath("0:\\SONGS");
+  ASSERT_NE(operations.OpenPath("0:\\SONGS"), nullptr);
   const std::vector<std::string> before = Names(tree.CardRoot());
   ASSERT_FALSE(before.empty());
   instrument.OnRequest(nullptr);
@@ -191,7 +191,7 @@ TEST_F(CardOperationsTest, AListingNotAnsweredKeepsWhatTheModelHeld) {
 
 TEST_F(CardOperationsTest, ListingEndedByAnAcknowledgementDoesNotRepeatItsLastEntry) {
   card.endListingWithAck = true;
-  operations.ListFolder(nullptr);
+  EXPECT_TRUE(operations.ListFolder(nullptr).Complete());
   EXPECT_EQ(Names(tree.CardRoot()).size(), 4u);
 }
 
@@ -225,9 +225,9 @@ TEST_F(CardOperationsTest, TwoByteCharacterEndingInTheBackslashCodeStaysInItsNam
 }
 
 TEST_F(CardOperationsTest, OpenPathStartsAfreshFromTheCardRoot) {
-  operations.OpenPath("0:\\SONGS");
+  ASSERT_NE(operations.OpenPath("0:\\SONGS"), nullptr);
   card.folders["0:"].push_back({"NEW.MID", 0, 1});
-  operations.OpenPath("0:\\SONGS");
+  ASSERT_NE(operations.OpenPath("0:\\SONGS"), nullptr);
   EXPECT_NE(operations.FindNodeByPath("0:\\NEW.MID"), nullptr);
   EXPECT_EQ(ListedPatterns().size(), 4u);
 }
@@ -247,7 +247,7 @@ TEST_P(PathTest, OpenPathMatchesCaseWhereFindNodeByPathDoesNot) {
   EXPECT_EQ(ui.BusyDepth(), 0);
   CCardFolderTree fresh;
   CardOperations other{fresh, engine, ui};
-  other.ListFolder(nullptr);
+  ASSERT_TRUE(other.ListFolder(nullptr).Complete());
   EXPECT_EQ(other.FindNodeByPath(GetParam().path) != nullptr, GetParam().found);
 }
 
@@ -269,7 +269,7 @@ TEST_F(CardOperationsTest, FindNodeByPathNeverAsksTheCard) {
 }
 
 TEST_F(CardOperationsTest, RenameSendsBothPathsAndRenamesInPlace) {
-  operations.OpenPath("0:\\SONGS");
+  ASSERT_NE(operations.OpenPath("0:\\SONGS"), nullptr);
   NameTreeNode* x = operations.FindNodeByPath("0:\\SONGS\\X.MID");
   ASSERT_TRUE(operations.RenameEntry(x, "A.MID"));
   EXPECT_EQ(card.changePaths.back(),
@@ -282,7 +282,7 @@ TEST_F(CardOperationsTest, RenameSendsBothPathsAndRenamesInPlace) {
 }
 
 TEST_F(CardOperationsTest, CreateFolderAddsAnUnlistedFolderInOrder) {
-  operations.OpenPath("0:");
+  ASSERT_NE(operations.OpenPath("0:"), nullptr);
   NameTreeNode* made = operations.CreateFolder(tree.CardRoot(), "MIDI");
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(card.changePaths.back(), (std::vector<std::string>{"CreateFolder", "0:\\MIDI"}));
@@ -294,7 +294,7 @@ TEST_F(CardOperationsTest, CreateFolderAddsAnUnlistedFolderInOrder) {
 }
 
 TEST_F(CardOperationsTest, RefusedChangesLeaveTheModelAlone) {
-  operations.OpenPath("0:");
+  ASSERT_NE(operations.OpenPath("0:"), nullptr);
   card.acceptChanges = false;
   EXPECT_EQ(operations.CreateFolder(tree.CardRoot(), "MIDI"), nullptr);
   NameTreeNode* a = operations.FindNodeByPath("0:\\A.MID");
@@ -303,7 +303,7 @@ TEST_F(CardOperationsTest, RefusedChangesLeaveTheModelAlone) {
 }
 
 TEST_F(CardOperationsTest, DeleteSendsTheRequestOfTheEntrysKind) {
-  operations.OpenPath("0:\\SONGS");
+  ASSERT_NE(operations.OpenPath("0:\\SONGS"), nullptr);
   ASSERT_TRUE(operations.DeleteEntry(operations.FindNodeByPath("0:\\B.MID")));
   ASSERT_TRUE(operations.DeleteEntry(operations.FindNodeByPath("0:\\SONGS")));
   EXPECT_EQ(card.changePaths, (std::vector<std::vector<std::string>>{{"DeleteFile", "0:\\B.MID"},
@@ -313,7 +313,7 @@ TEST_F(CardOperationsTest, DeleteSendsTheRequestOfTheEntrysKind) {
 }
 
 TEST_F(CardOperationsTest, TheCardRootIsNeverRenamedNorDeleted) {
-  operations.OpenPath("0:");
+  ASSERT_NE(operations.OpenPath("0:"), nullptr);
   for (NameTreeNode* node : {tree.CardRoot(), static_cast<NameTreeNode*>(nullptr)}) {
     EXPECT_FALSE(operations.RenameEntry(node, "X"));
     EXPECT_FALSE(operations.DeleteEntry(node));
@@ -334,7 +334,7 @@ void PrintTo(const LimitCase& c, std::ostream* os) { *os << '"' << c.name << '"'
 class CardLimitTest : public CardOperationsTest, public ::testing::WithParamInterface<LimitCase> {};
 
 TEST_P(CardLimitTest, WaitsForTheInstrumentAsLongAsTheOperationAllows) {
-  operations.OpenPath("0:");
+  ASSERT_NE(operations.OpenPath("0:"), nullptr);
   instrument.OnRequest(nullptr);
   const std::uint64_t before = clock.Passed();
   GetParam().run(operations, tree);
@@ -347,9 +347,9 @@ TEST_P(CardLimitTest, WaitsForTheInstrumentAsLongAsTheOperationAllows) {
 INSTANTIATE_TEST_SUITE_P(
     Limits, CardLimitTest,
     ::testing::Values(
-        LimitCase{"CreateFolder", [](auto& o, auto& t) { o.CreateFolder(t.CardRoot(), "D"); }, 10000},
-        LimitCase{"Delete", [](auto& o, auto& t) { o.DeleteEntry(t.FirstChild(t.CardRoot())); }, 2000},
-        LimitCase{"Rename", [](auto& o, auto& t) { o.RenameEntry(t.FirstChild(t.CardRoot()), "X"); }, 2000}),
+        LimitCase{"CreateFolder", [](auto& o, auto& t) { EXPECT_EQ(o.CreateFolder(t.CardRoot(), "D"), nullptr); }, 10000},
+        LimitCase{"Delete", [](auto& o, auto& t) { EXPECT_FALSE(o.DeleteEntry(t.FirstChild(t.CardRoot()))); }, 2000},
+        LimitCase{"Rename", [](auto& o, auto& t) { EXPECT_FALSE(o.RenameEntry(t.FirstChild(t.CardRoot()), "X")); }, 2000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NameCase {

@@ -92,10 +92,10 @@ class CardStepIntegrationTest : public ::testing::Test {
 TEST_F(CardStepIntegrationTest, TheStepRunsOnAWorkerWhileTheCallerHandlesItsEvents) {
   std::thread::id stepThread;
   bool sawTicks = false;
-  RunCardStep(engine, wait, "busy", [&] {
+  EXPECT_FALSE(RunCardStep(engine, wait, "busy", [&] {
     stepThread = std::this_thread::get_id();
     sawTicks = wait.AwaitTicks(3);
-  }, Timing());
+  }, Timing()));
   EXPECT_NE(stepThread, wait.caller);
   EXPECT_TRUE(sawTicks) << "the caller did not handle its events while the step ran";
   // Shorter than the delay: no window.
@@ -105,10 +105,10 @@ TEST_F(CardStepIntegrationTest, TheStepRunsOnAWorkerWhileTheCallerHandlesItsEven
 TEST_F(CardStepIntegrationTest, TheWaitWindowAppearsOnlyOnceTheDelayHasPassed) {
   // Each tick moves the delay's clock by 100 ms: the window is due at the sixth tick.
   wait.onTick = [&] { now += 100ms; };
-  RunCardStep(engine, wait, "Waiting for the card...", [&] {
+  EXPECT_FALSE(RunCardStep(engine, wait, "Waiting for the card...", [&] {
     std::unique_lock lock(wait.mutex);
     wait.ticked.wait_for(lock, 10s, [&] { return wait.shown.load(); });
-  }, Timing());
+  }, Timing()));
   EXPECT_EQ(wait.events, (std::vector<std::string>{"create at tick 5", "text Waiting for the card...", "destroy"}));
 }
 
@@ -120,7 +120,7 @@ TEST_F(CardStepIntegrationTest, CancelEndsARequestTheCardNeverAnswersForThatStep
     if (wait.shown && wait.events.size() == 2) wait.pressCancel = true;
   };
   TxResult result = TxOk;
-  RunCardStep(engine, wait, "busy", [&] { result = engine.ListFirst("0:"); }, Timing());
+  EXPECT_TRUE(RunCardStep(engine, wait, "busy", [&] { result = engine.ListFirst("0:"); }, Timing()));
   EXPECT_EQ(result, TxCancelled);
   EXPECT_EQ(wait.events, (std::vector<std::string>{"create at tick 5", "text busy", "cancel", "destroy"}));
   EXPECT_FALSE(engine.StepCancelled());
@@ -131,12 +131,12 @@ TEST_F(CardStepIntegrationTest, CancelEndsARequestTheCardNeverAnswersForThatStep
   instrument.OnRequest([&](const Request& r) {
     if (r.name == "DeleteFile") instrument.Reply(protocol::BuildCommandAck(0));
   });
-  RunCardStep(engine, wait, "busy", [&] { result = engine.DeleteFileOnCard("0:\\A.MID"); }, Timing());
+  EXPECT_FALSE(RunCardStep(engine, wait, "busy", [&] { result = engine.DeleteFileOnCard("0:\\A.MID"); }, Timing()));
   EXPECT_EQ(result, TxOk);
 }
 
 TEST_F(CardStepIntegrationTest, AFailureOfTheStepReachesTheCaller) {
-  EXPECT_THROW(RunCardStep(engine, wait, "busy", [] { throw std::runtime_error("out of memory"); }, Timing()),
+  EXPECT_THROW((void)RunCardStep(engine, wait, "busy", [] { throw std::runtime_error("out of memory"); }, Timing()),
                std::runtime_error);
 }
 

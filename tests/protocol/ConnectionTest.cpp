@@ -74,7 +74,7 @@ TEST_F(ConnectionTest, InstrumentOnlyOnDeviceThreeIsFoundAfterThreeSilentProbes)
             (std::vector<std::string>{"open input", "open output", "start input"}));
 
   // Requests after the connection carry the device number found.
-  engine.DeleteFileOnCard("0:\\A.MID");
+  (void)engine.DeleteFileOnCard("0:\\A.MID");  // only the request is looked at
   EXPECT_EQ(instrument.Requests().back().bytes[2], 0x53);
 }
 

@@ -226,7 +226,7 @@ int ListRoot(TransactionEngine& engine, const fs::path&) {
   CCardFolderTree tree;
   ScriptedUserInterface scripted;
   CardOperations card(tree, engine, scripted);
-  card.ListFolder(nullptr);
+  if (!card.ListFolder(nullptr).Complete()) return -1;
   // The card holds R.MID only; a listing that repeated an entry would show more.
   return tree.ChildCount(tree.CardRoot()) == 1 && card.FindNodeByPath("0:\\R.MID") ? 0 : -1;
 }

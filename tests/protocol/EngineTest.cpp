@@ -415,7 +415,7 @@ TEST_F(EngineTest, SendRefusedBecauseTheDeviceIsGoneIsNotRetried) {
 
 TEST_F(EngineTest, RequestsCarryTheDeviceNumberFound) {
   engine.SetDeviceNumber(3);
-  engine.DeleteCardFolder("0:\\D");
+  (void)engine.DeleteCardFolder("0:\\D");  // only the request is looked at
   EXPECT_EQ(instrument.Requests()[0].bytes, protocol::BuildDeleteFolderRequest(3, "0:\\D"));
   EXPECT_EQ(instrument.Requests()[0].bytes[2], 0x53);
 }

@@ -103,7 +103,7 @@ class RunFixture : public ::testing::Test {
   // Lists the card root into the model, as the card pane has done before a batch.
   void ListCard() {
     CardOperations operations(model, engine, scripted);
-    operations.ListFolder(nullptr);
+    ASSERT_TRUE(operations.ListFolder(nullptr).Complete());
   }
   NameTreeNode* CardNode(const std::string& path) {
     CardOperations operations(model, engine, scripted);

@@ -73,6 +73,27 @@ TEST_F(CardBackupTest, AListingTheCardStopsAnsweringIsReportedAndTheRestStillMov
   EXPECT_EQ(saved.failure, TxTimeout);
 }
 
+TEST_F(CardBackupTest, RestoreEndsAtAFolderTheCardNoLongerListsOnceItsFilesAreSent) {
+  std::filesystem::create_directories(Computer("src/SUB"));
+  WriteComputerFile(Computer("src/A.MID"), Content(10, 1));
+  WriteComputerFile(Computer("src/SUB/B.MID"), Content(10, 2));
+  // The folder's listing after its files have gone is never answered.
+  card.afterAnswer = [&](const std::string& request) {
+    if (request == "Transmit") card.SetFault("ListFirst", Fault::kSilent);
+  };
+  TransferContext context = Context();
+
+  const WalkSummary summary = RestoreCard(context, model, Computer("src").string(), "0:\\NOTHING");
+
+  EXPECT_EQ(summary.failure, TxTimeout);
+  ASSERT_EQ(summary.problems.size(), 1u);
+  EXPECT_EQ(summary.problems[0].kind, WalkProblemKind::kListingFailed);
+  EXPECT_EQ(summary.problems[0].path, "0:\\NOTHING");
+  // Nothing is made below a folder whose entries are not known.
+  EXPECT_EQ(card.Count("CreateFolder"), 0u);
+  EXPECT_FALSE(card.HasFolder("0:\\NOTHING\\SUB"));
+}
+
 TEST_F(CardBackupTest, RestoreChecksEveryNameBeforeSendingAnything) {
   std::filesystem::create_directories(Computer("src/GOODDIR/LONGFOLDERNAME"));
   WriteComputerFile(Computer("src/OK.MID"), Content(10, 1));

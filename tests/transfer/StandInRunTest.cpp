@@ -42,7 +42,7 @@ class StandInRunTest : public ::testing::Test {
     port = std::make_unique<StandInPort>(clock, *card, std::move(rules), baud);
     engine = std::make_unique<TransactionEngine>(*port, clock);
     ASSERT_TRUE(OpenConnection(*engine, ui));
-    CardOperations(model, *engine, scripted).ListFolder(nullptr);
+    ASSERT_TRUE(CardOperations(model, *engine, scripted).ListFolder(nullptr).Complete());
   }
 
   TransferContext Context() { return TransferContext{*engine, ui, currentFolder}; }

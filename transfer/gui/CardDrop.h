@@ -44,7 +44,7 @@ class CCardDrop final : public QObject {
   ~CCardDrop() override;
 
   // What a drag of the card files `files` (entries of the open card folder) carries.
-  QMimeData* CardFilesData(const std::vector<NameTreeNode*>& files) const;
+  [[nodiscard]] QMimeData* CardFilesData(const std::vector<NameTreeNode*>& files) const;
   // The card list's entries, in its order, that a drag of card files names; none when the drag
   // is not this dialog's or its files are no longer listed.
   std::vector<NameTreeNode*> CardFilesOf(const QMimeData* data) const;

@@ -505,7 +505,8 @@ void CCardPane::CommitNewFolder(const QString& text) {
         }
         // The card may have made the folder all the same: the list shows what it holds.
         // (A list filled anew has let the new item go with the rest.)
-        if (CardDidNotAnswer(result)) ListAgainQuietly();
+        // Quietly: the message above has said the card did not answer.
+        if (CardDidNotAnswer(result)) (void)ListAgainQuietly();
       }
       break;
   }

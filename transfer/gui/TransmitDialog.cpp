@@ -568,7 +568,8 @@ void CTransmitDlg::TransmitFiles(const std::vector<std::string>& paths) {
   batch.computerPaths = paths;
   batch.cardDestination = model_.GetNodePath(cardPane_->CurrentFolder());
   batch.cardModel = &model_;
-  RunBatch([&] { TransmitRun(context_, batch); });
+  // The run tells the user how it went.
+  RunBatch([&] { (void)TransmitRun(context_, batch); });
   // The card folder now holds what was sent: it is listed anew from the card.
   cardPane_->ListCurrentFolderAgain();
 }
@@ -597,7 +598,7 @@ void CTransmitDlg::ReceiveFiles(const std::vector<NameTreeNode*>& chosen) {
   }
   // Two files of one name would become one computer file, and some card names cannot be one.
   ScreenReceivedNames(batch, chosen);
-  RunBatch([&] { ReceiveRun(context_, batch); });
+  RunBatch([&] { (void)ReceiveRun(context_, batch); });  // the run tells the user how it went
 }
 
 void CTransmitDlg::TransmitAction() {

@@ -15,9 +15,11 @@
 
 #include "card/CardOperations.h"
 #include "control/gui/ControlEditor.h"
+#include "emulator/Faults.h"
 #include "emulator/HostCardFolder.h"
 #include "protocol/Connection.h"
 #include "shell/Language.h"
+#include "shell/MessageNumbers.h"
 #include "shell/ScriptedUserInterface.h"
 #include "tests/support/StandInPort.h"
 #include "tests/support/TemporaryFolder.h"
@@ -64,7 +66,7 @@ class TestPanes final : public QWidget, public ControlPanes {
 
   void OpenFolder(NameTreeNode* node) override {
     open_ = node;
-    operations_.ListFolder(node);
+    (void)operations_.ListFolder(node);  // the tests look at the panes and the card
     UpdateContentsHeader();
     list_->clear();
     for (NameTreeNode* entry = model_.FirstChild(node); entry != nullptr; entry = model_.NextSibling(entry)) {
@@ -101,7 +103,7 @@ class TestPanes final : public QWidget, public ControlPanes {
 
  private:
   void AddBranch(QTreeWidgetItem* parent, NameTreeNode* folder) {
-    operations_.ListFolder(folder);
+    (void)operations_.ListFolder(folder);  // the tests look at the panes and the card
     for (NameTreeNode* entry = model_.FirstChild(folder); entry != nullptr; entry = model_.NextSibling(entry)) {
       if (model_.GetNodeKind(entry) == kCardFile) continue;
       QTreeWidgetItem* item = MakeTreeFolder(ItemText(model_.Name(entry)), entry);
@@ -139,7 +141,13 @@ struct Rig {
     std::string error;
     card = emulator::HostCardFolder::Open({cardFolder.string(), 1'000'000, false}, error);
     if (card == nullptr) return false;
-    port = std::make_unique<testing::StandInPort>(clock, *card);
+    std::vector<emulator::FaultRule> rules;
+    for (const std::string& text : faults) {
+      const std::optional<emulator::FaultRule> rule = emulator::ParseFaultRule(text, error);
+      if (!rule) return false;
+      rules.push_back(*rule);
+    }
+    port = std::make_unique<testing::StandInPort>(clock, *card, std::move(rules));
     engine = std::make_unique<TransactionEngine>(*port, clock);
     if (!OpenConnection(*engine, ui)) return false;
     operations = std::make_unique<CardOperations>(model, *engine, scripted);
@@ -215,6 +223,8 @@ struct Rig {
     if (key != 0) QTest::keyClick(edit, static_cast<Qt::Key>(key));
   }
 
+  // The stand-in's fault rules, set before Start.
+  std::vector<std::string> faults;
   testing::TemporaryFolder folder;
   const fs::path cardFolder = folder.Path() / "card";
   FakeClock clock;
@@ -612,6 +622,36 @@ class ControlEditorTest : public QObject {
     top.sort();
     QCOMPARE(shown, top);
     QVERIFY(rig.model.CheckInvariants());
+  }
+
+  // A folder the card does not list is not known to be empty: Delete says that the card did not
+  // answer and deletes nothing, the folder alone or in a selection.
+  void folderTheCardDoesNotListIsNotDeleted_data() {
+    QTest::addColumn<bool>("inSelection");
+    QTest::newRow("alone") << false;
+    QTest::newRow("in a selection") << true;
+  }
+  void folderTheCardDoesNotListIsNotDeleted() {
+    QFETCH(bool, inSelection);
+    Rig rig({"A.MID", "SONGS/", "SONGS/X.MID"});
+    // The root's listing and the folder's fill the tree; Delete's is the third.
+    rig.faults = {"silence:on=ListFirstRequest,n=3"};
+    QVERIFY(rig.Start());
+    NameTreeNode* songs = rig.operations->FindNodeByPath("0:\\SONGS");
+    QVERIFY(songs != nullptr);
+    // As after a listing of it that went unanswered: shown, what it holds not known.
+    rig.model.RemoveChildren(songs);
+    rig.model.SetValue(songs, (rig.model.Value(songs) & 0xFFFF0000u) | kFolderUnlisted);
+
+    rig.panes->List()->setFocus();
+    rig.panes->List()->clearSelection();
+    rig.ListItem(QStringLiteral("SONGS"))->setSelected(true);
+    if (inSelection) rig.ListItem(QStringLiteral("A.MID"))->setSelected(true);
+    rig.editor->DeleteCommand();
+
+    QCOMPARE(rig.Messages(), QList<int>{kMessageNoInstrument});
+    QCOMPARE(rig.LastArgument(), QStringLiteral("0:\\SONGS"));
+    QCOMPARE(rig.Card(), (QStringList{"A.MID", "SONGS/", "SONGS/X.MID"}));
   }
 
   void deleteFolderFromTree() {
