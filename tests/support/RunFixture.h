@@ -17,6 +17,7 @@
 #include "shell/Language.h"
 #include "shell/ScriptedUserInterface.h"
 #include "tests/support/CardInstrument.h"
+#include "tests/support/FakeDeadlineClock.h"
 #include "tests/support/TemporaryFolder.h"
 #include "transfer/TransferPlan.h"
 #include "transfer/TransferRun.h"
@@ -97,6 +98,9 @@ class RunFixture : public ::testing::Test {
       context.computerFreeSpace = [this](const std::string&) { return freeSpace; };
     }
     context.tick = std::chrono::milliseconds(2);
+    // The computer's look-ups answer in their own time: on a loaded machine (or under an
+    // emulator) a real one-second deadline could pass before a local file is looked at.
+    context.computer.clock = &computerClock;
     return context;
   }
 
@@ -115,6 +119,7 @@ class RunFixture : public ::testing::Test {
   std::vector<int> Messages() const { return scripted.MessageNumbers(); }
 
   FakeClock clock;
+  FakeDeadlineClock computerClock;
   CardInstrument card{clock};
   TransactionEngine engine{card.Port(), clock};
   ScriptedUserInterface scripted;
