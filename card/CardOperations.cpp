@@ -65,6 +65,9 @@ ListingResult CardOperations::ListOnCard(NameTreeNode* folder, std::uint32_t* re
   ListingResult listing;
   listing.result = engine_.ListFirst(tree_.GetNodePath(folder), &entry);
   if (received != nullptr) *received = 0;
+  // A card that answers after the time-out would answer the next request with that entry or
+  // that end: the next folder's listing, or a change, which would take it for its own answer.
+  if (listing.result == TxTimeout) engine_.DropLateAnswer();
   if (CardDidNotAnswer(listing.result)) return listing;  // nothing known: the model keeps its own
   std::uint32_t count = 0;
   while (listing.result == TxOk) {
@@ -76,6 +79,7 @@ ListingResult CardOperations::ListOnCard(NameTreeNode* folder, std::uint32_t* re
     }
     entries.push_back(std::move(entry));
     listing.result = engine_.ListNext(&entry);
+    if (listing.result == TxTimeout) engine_.DropLateAnswer();
   }
   listing.received = count;
   if (received != nullptr) *received = count;

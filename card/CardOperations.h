@@ -63,7 +63,8 @@ class CardOperations {
   // Lists a folder not yet listed (none: the card root) into the model and marks it listed.
   // A refusal, time-out or send failure ends the listing with what arrived so far; the result
   // says what ended it. When not even the first request was answered, the folder keeps what
-  // the model held and stays unlisted. A listing that goes past kMostFolderEntries ends there,
+  // the model held and stays unlisted. After a time-out it waits up to kCommandLimit for the
+  // card's late answer and drops it. A listing that goes past kMostFolderEntries ends there,
   // as TxTimeout and capped: the card did not end it. A folder already listed is left as it is
   // (TxOk). `received`, when given, counts the entries the card delivered ("." and ".."
   // included; more than kMostFolderEntries when it went on too long).

@@ -39,6 +39,12 @@ class ScriptedCard {
   bool acceptChanges = true;
   bool endListingWithAck = false;
   std::vector<std::vector<std::string>> changePaths;  // paths of each change request
+  // Added to the delay of every answer.
+  std::uint32_t slowness = 0;
+  // The request of this number (counted from 1 over the whole test) is answered only `lateBy`
+  // after it, with what it would have been answered with.
+  std::size_t lateRequest = 0;
+  std::uint32_t lateBy = 0;
 
  private:
   void Answer(const Request& r) {
@@ -59,16 +65,19 @@ class ScriptedCard {
                                                     : MessageKind::DeleteFolderRequest;
       changePaths.push_back(protocol::RequestPaths(kind, r.bytes).value_or(std::vector<std::string>{}));
       changePaths.back().insert(changePaths.back().begin(), r.name);
-      instrument_.Reply(acceptChanges ? protocol::BuildCommandAck(0) : protocol::BuildCommandNak(0), 2);
+      instrument_.Reply(acceptChanges ? protocol::BuildCommandAck(0) : protocol::BuildCommandNak(0), Delay(2));
     }
   }
   void SendEntry(bool first) {
     if (listing_ == folders.end() || next_ >= listing_->second.size()) {
-      instrument_.Reply(endListingWithAck ? protocol::BuildCommandAck(0) : protocol::BuildCommandNak(0), 1);
+      instrument_.Reply(endListingWithAck ? protocol::BuildCommandAck(0) : protocol::BuildCommandNak(0), Delay(1));
       return;
     }
     const CardEntry& e = listing_->second[next_++];
-    instrument_.Reply(protocol::BuildListReply(0, first, e.attribute, e.size, e.name), 1);
+    instrument_.Reply(protocol::BuildListReply(0, first, e.attribute, e.size, e.name), Delay(1));
+  }
+  std::uint32_t Delay(std::uint32_t usual) const {
+    return instrument_.Requests().size() == lateRequest ? lateBy : usual + slowness;
   }
 
   ScriptedInstrument& instrument_;
@@ -150,7 +159,8 @@ TEST_F(CardOperationsTest, ListingThatStopsKeepsWhatArrived) {
   EXPECT_EQ(ListingMessage(listing), kMessageListingIncomplete);
   EXPECT_EQ(Names(tree.CardRoot()), std::vector<std::string>{"A.MID"});
   EXPECT_EQ(tree.GetNodeKind(tree.CardRoot()), kCardRootListed);
-  EXPECT_EQ(clock.Passed(), 1u + 2001u);
+  // Then a while more for a late answer, which must not answer the next request.
+  EXPECT_EQ(clock.Passed(), 1u + 2001u + 2001u);
 }
 
 // A card that never ends a listing (one that starts its folder over, say) must not hold the
@@ -350,6 +360,81 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"CreateFolder", [](auto& o, auto& t) { EXPECT_EQ(o.CreateFolder(t.CardRoot(), "D"), nullptr); }, 10000},
         LimitCase{"Delete", [](auto& o, auto& t) { EXPECT_FALSE(o.DeleteEntry(t.FirstChild(t.CardRoot()))); }, 2000},
         LimitCase{"Rename", [](auto& o, auto& t) { EXPECT_FALSE(o.RenameEntry(t.FirstChild(t.CardRoot()), "X")); }, 2000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A card that answers a listing request only after its time-out: that answer belongs to the
+// listing given up on, and must not answer the request that follows at once (the next folder of
+// a path or a walk, or a change), nor end it, nor add to it.
+enum class Next { kOpenSongs, kListSongs, kRename, kNewFolder };
+
+struct LateListingCase {
+  const char* name;
+  std::size_t lateRequest;  // the root's listing takes requests 1 to 5 (four entries and its end)
+  std::uint32_t slowness;   // of every other answer
+  Next next;
+};
+
+void PrintTo(const LateListingCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
+class LateListingTest : public CardOperationsTest, public ::testing::WithParamInterface<LateListingCase> {};
+
+TEST_P(LateListingTest, TheNextRequestGetsItsOwnAnswer) {
+  const LateListingCase& c = GetParam();
+  card.folders["0:\\dir"] = {{"D.MID", 0, 3}};
+  card.slowness = c.slowness;
+  card.lateRequest = c.lateRequest;
+  // Past the listing's limit, and while the request after it waits for its own answer.
+  card.lateBy = kCommandLimit + 100;
+  const std::vector<std::string> songs{"OLD", "X.MID"};
+  switch (c.next) {
+    case Next::kOpenSongs: {
+      // The root's listing times out; the same step goes on into SONGS.
+      ListingResult root;
+      NameTreeNode* opened = operations.OpenPath("0:\\SONGS", &root);
+      EXPECT_EQ(root, TxTimeout);
+      ASSERT_NE(opened, nullptr);
+      EXPECT_EQ(Names(opened), songs);
+      break;
+    }
+    case Next::kListSongs: {
+      // dir's listing is not answered at all; SONGS is listed next.
+      ASSERT_TRUE(operations.ListFolder(nullptr).Complete());
+      EXPECT_TRUE(operations.ListFolder(operations.FindNodeByPath("0:\\dir")).NotAnswered());
+      NameTreeNode* folder = operations.FindNodeByPath("0:\\SONGS");
+      EXPECT_TRUE(operations.ListFolder(folder).Complete());
+      EXPECT_EQ(Names(folder), songs);
+      break;
+    }
+    case Next::kRename: {
+      // The listing's late end is an acknowledgement; the card refuses the rename.
+      card.endListingWithAck = true;
+      card.acceptChanges = false;
+      EXPECT_EQ(operations.ListFolder(nullptr), TxTimeout);
+      NameTreeNode* a = operations.FindNodeByPath("0:\\A.MID");
+      EXPECT_FALSE(operations.RenameEntry(a, "C.MID"));
+      EXPECT_EQ(operations.LastResult(), TxRefused);
+      EXPECT_EQ(tree.Name(a), "A.MID");
+      break;
+    }
+    case Next::kNewFolder: {
+      // The listing's late end is a refusal; the card makes the folder.
+      EXPECT_EQ(operations.ListFolder(nullptr), TxTimeout);
+      EXPECT_NE(operations.CreateFolder(tree.CardRoot(), "MIDI"), nullptr);
+      EXPECT_EQ(operations.LastResult(), TxOk);
+      break;
+    }
+  }
+  EXPECT_TRUE(tree.CheckInvariants());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LateListingAnswers, LateListingTest,
+    ::testing::Values(LateListingCase{"RootsEndTakenForTheNextFoldersFirstEntry", 5, 300, Next::kOpenSongs},
+                      LateListingCase{"RootsEndTakenForTheNextFoldersSecondEntry", 5, 50, Next::kOpenSongs},
+                      LateListingCase{"RootsEntryTakenForTheNextFoldersSecondEntry", 2, 50, Next::kOpenSongs},
+                      LateListingCase{"FolderStartTakenForTheNextFoldersFirstEntry", 6, 300, Next::kListSongs},
+                      LateListingCase{"ListingsEndTakenForTheRenamesAnswer", 5, 300, Next::kRename},
+                      LateListingCase{"ListingsEndTakenForTheNewFoldersAnswer", 5, 300, Next::kNewFolder}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NameCase {
