@@ -19,17 +19,7 @@
 namespace vantrel {
 namespace {
 
-// The share that stopped answering: every call into it lets its deadline pass and then blocks
-// until the test releases it. Shared with the calls, which may outlive the test's scope.
-struct HungShare {
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-
-  void Hang() const {
-    testing::FakeDeadlineClock::DeadlinePassesForThisCall();
-    released.wait();
-  }
-};
+using HungShare = testing::SilentShare;
 
 class HungFileSystemTest : public ::testing::Test {
  protected:

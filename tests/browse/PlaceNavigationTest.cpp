@@ -23,18 +23,11 @@ constexpr const char* kDesktop = "/home/user/Desktop";
 // The computer: "/" and "/home" are ready, "/media/cd" has no medium, "/net" is a share that
 // has stopped answering: every question about it lets its deadline pass and then blocks until
 // the test releases it.
-struct Computer {
+struct Computer : testing::SilentShare {
   std::set<std::string> folders{"/",          "/srv",       "/srv/music", "/home",       "/home/user",
                                 kDesktop,     "/home/user/songs",         "/homework",   "/homework/x",
                                 "/media/cd",  "/net",       "/net/share",
                                 "/home//user"};  // as the system finds it
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-
-  void Hang() const {
-    testing::FakeDeadlineClock::DeadlinePassesForThisCall();
-    released.wait();
-  }
 };
 
 class PlaceNavigationTest : public ::testing::Test {

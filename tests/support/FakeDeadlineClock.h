@@ -6,6 +6,7 @@
 // are never cut short by chance.
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -27,6 +28,19 @@ class FakeDeadlineClock final : public DeadlineClock {
     const std::shared_ptr<CallSignal> signal = RunningDeadlineCall();
     if (signal == nullptr) return;
     signal->Raise(&CallSignal::overdue);
+  }
+};
+
+// A share that has stopped answering, for tests without windows: every call into it lets its
+// own deadline pass and then blocks until the test releases it. Hold it in a shared pointer the
+// calls share: a hung call outlives the test's scope.
+struct SilentShare {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+
+  void Hang() const {
+    FakeDeadlineClock::DeadlinePassesForThisCall();
+    released.wait();
   }
 };
 

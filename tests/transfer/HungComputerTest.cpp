@@ -27,15 +27,7 @@ using testing::Content;
 using testing::FolderNames;
 using testing::WriteComputerFile;
 
-struct HungShare {
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-
-  void Hang() const {
-    testing::FakeDeadlineClock::DeadlinePassesForThisCall();
-    released.wait();
-  }
-};
+using HungShare = testing::SilentShare;
 
 class HungComputerTest : public testing::RunFixture {
  protected:
