@@ -10,7 +10,7 @@ namespace {
 
 enum class Kind { kNumber, kText, kSeconds, kFlag };
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;
   Option option;
   Kind kind;
@@ -18,7 +18,7 @@ struct OptionSpec {
   std::string_view refusal = {};
 };
 
-constexpr OptionSpec kOptionSpecs[] = {
+constexpr KnownOption kKnownOptions[] = {
     {"--in", Option::kIn, Kind::kNumber},
     {"--out", Option::kOut, Kind::kNumber},
     {"--port", Option::kPort, Kind::kText},
@@ -31,10 +31,10 @@ constexpr OptionSpec kOptionSpecs[] = {
     {"-R", Option::kRecursive, Kind::kFlag},
 };
 
-const OptionSpec* Find(std::string_view name) {
-  const auto it = std::find_if(std::begin(kOptionSpecs), std::end(kOptionSpecs),
-                               [&](const OptionSpec& spec) { return spec.name == name; });
-  return it == std::end(kOptionSpecs) ? nullptr : &*it;
+const KnownOption* Find(std::string_view name) {
+  const auto it = std::find_if(std::begin(kKnownOptions), std::end(kKnownOptions),
+                               [&](const KnownOption& known) { return known.name == name; });
+  return it == std::end(kKnownOptions) ? nullptr : &*it;
 }
 
 std::optional<std::uint32_t> Number(std::string_view text) {
@@ -107,33 +107,33 @@ ParsedOptions ParseCommandOptions(std::span<const std::string_view> arguments, c
       value = argument.substr(equals + 1);
       argument = argument.substr(0, equals);
     }
-    const OptionSpec* spec = Find(argument);
-    if (spec != nullptr && rules.refused.Has(spec->option)) return fail(std::string(spec->refusal));
-    if (spec != nullptr && !rules.taken.Has(spec->option)) spec = nullptr;
-    if (spec == nullptr && !rules.operands) return fail("unknown argument " + std::string(argument));
-    if (spec != nullptr && spec->kind == Kind::kFlag) {
+    const KnownOption* known = Find(argument);
+    if (known != nullptr && rules.refused.Has(known->option)) return fail(std::string(known->refusal));
+    if (known != nullptr && !rules.taken.Has(known->option)) known = nullptr;
+    if (known == nullptr && !rules.operands) return fail("unknown argument " + std::string(argument));
+    if (known != nullptr && known->kind == Kind::kFlag) {
       if (value) return fail(std::string(argument) + " takes no value");
-      FlagOf(options, spec->option) = true;
+      FlagOf(options, known->option) = true;
       continue;
     }
     if (!value) {
       if (i + 1 >= arguments.size()) return fail(std::string(argument) + " needs a value");
       value = arguments[++i];
     }
-    if (spec != nullptr && spec->kind == Kind::kText) {
+    if (known != nullptr && known->kind == Kind::kText) {
       options.port = std::string(*value);
       continue;
     }
-    if (spec != nullptr && spec->kind == Kind::kSeconds) {
-      *NumberOf(options, spec->option) = Seconds(*value);
+    if (known != nullptr && known->kind == Kind::kSeconds) {
+      *NumberOf(options, known->option) = Seconds(*value);
       if (!options.idleMs) return fail(std::string(argument) + " needs seconds above 0, not \"" + std::string(*value) + "\"");
       continue;
     }
     const auto number = Number(*value);
     if (!number) return fail(std::string(argument) + " needs a number, not \"" + std::string(*value) + "\"");
     // An option the command does not read is unknown, whatever its value.
-    if (spec == nullptr) return fail("unknown option " + std::string(argument));
-    *NumberOf(options, spec->option) = number;
+    if (known == nullptr) return fail("unknown option " + std::string(argument));
+    *NumberOf(options, known->option) = number;
   }
   if (options.yes && options.noClobber) return fail("--yes and --no-clobber exclude each other");
   if (options.port && (options.in || options.out)) return fail("--port replaces --in and --out");
@@ -141,8 +141,8 @@ ParsedOptions ParseCommandOptions(std::span<const std::string_view> arguments, c
 }
 
 bool TakesValue(std::string_view argument, OptionSet family) {
-  const OptionSpec* spec = Find(argument);
-  return spec != nullptr && family.Has(spec->option) && spec->kind != Kind::kFlag;
+  const KnownOption* known = Find(argument);
+  return known != nullptr && family.Has(known->option) && known->kind != Kind::kFlag;
 }
 
 }  // namespace vantrel::cli
