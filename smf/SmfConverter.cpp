@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/Files.h"
+#include "smf/BigEndian.h"
 #include "smf/FileReplace.h"
 #include "smf/SmfHeader.h"
 
@@ -33,10 +34,6 @@ constexpr std::uint8_t kChannelEventLength[16] = {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 
 constexpr std::size_t kPrefetchDistance = 128;
 // The merge looks at the cancel request and publishes its progress every 1024 events.
 constexpr std::uint32_t kEventsPerProgressStep = 1023;
-
-std::uint32_t ReadBig32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
 
 // Reads a variable-length number of at most four bytes (28 bits) at `pos`, below `limit`.
 bool ReadNumber(const std::uint8_t* data, std::size_t& pos, std::size_t limit, std::uint32_t& value) {
@@ -90,13 +87,6 @@ std::size_t WriteNumber(std::uint8_t* out, std::uint64_t value) {
     out[i] = static_cast<std::uint8_t>(groups[count - 1 - i] | (i + 1 < count ? 0x80 : 0));
   }
   return count;
-}
-
-void WriteBig32(std::uint8_t* out, std::uint32_t value) {
-  out[0] = static_cast<std::uint8_t>(value >> 24);
-  out[1] = static_cast<std::uint8_t>(value >> 16);
-  out[2] = static_cast<std::uint8_t>(value >> 8);
-  out[3] = static_cast<std::uint8_t>(value);
 }
 
 }  // namespace

@@ -2,27 +2,9 @@
 
 #include <cstring>
 
+#include "smf/BigEndian.h"
+
 namespace vantrel {
-
-namespace {
-
-std::uint16_t ReadBig16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
-
-std::uint32_t ReadBig32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-void WriteBig16(std::uint8_t* p, std::uint16_t value) {
-  p[0] = static_cast<std::uint8_t>(value >> 8);
-  p[1] = static_cast<std::uint8_t>(value);
-}
-
-void WriteBig32(std::uint8_t* p, std::uint32_t value) {
-  WriteBig16(p, static_cast<std::uint16_t>(value >> 16));
-  WriteBig16(p + 2, static_cast<std::uint16_t>(value));
-}
-
-}  // namespace
 
 std::optional<SmfHeader> ReadSmfHeader(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kSmfHeaderSize || std::memcmp(bytes.data(), "MThd", 4) != 0) return std::nullopt;
