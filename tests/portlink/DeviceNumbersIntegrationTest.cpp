@@ -89,15 +89,20 @@ TEST_F(DeviceNumbersIntegrationTest, DevicesListsAndMarksTheLibrarysNumbers) {
   EXPECT_EQ(port_->GetDeviceId(PORTLINK_KIND_OUTPUT), 0u);
 }
 
-// No instrument answers, but the requests show which device the numbers opened.
+// No instrument answers, but the connections and the requests show which device the numbers
+// opened. (The requests may not reach a cable at all: on the test's clock nobody waits for an
+// answer, and closing the port abandons what it has not sent yet.)
 TEST_F(DeviceNumbersIntegrationTest, TheNumbersShownAreTheDevicesOpened) {
   for (const std::vector<std::string>& words :
        {std::vector<std::string>{"free", "--in", "1", "--out", "1"},
         std::vector<std::string>{"free", "--port", "VirMIDI 0-1 MIDI 1"}}) {
+    const std::size_t before = model_.ConnectionsEverMade(second_);
     EXPECT_EQ(Run(words), cli::kCardExitNoAnswer) << words[1] << err_.str();
     EXPECT_EQ(port_->GetDeviceId(PORTLINK_KIND_INPUT), 1u) << words[1];
     EXPECT_EQ(port_->GetDeviceId(PORTLINK_KIND_OUTPUT), 1u) << words[1];
-    EXPECT_FALSE(model_.CableBytes(second_).empty()) << words[1];
+    // Both ports of the tool, its input and its output, were connected to the second device.
+    EXPECT_GE(model_.ConnectionsEverMade(second_) - before, 2u) << words[1];
+    EXPECT_EQ(model_.ConnectionsEverMade(first_), 0u) << words[1];
     EXPECT_TRUE(model_.CableBytes(first_).empty()) << words[1];
   }
 }

@@ -290,6 +290,12 @@ std::size_t SequencerModel::DroppedCableBytes(Address device) {
   return port != nullptr ? port->dropped : 0;
 }
 
+std::size_t SequencerModel::ConnectionsEverMade(Address port) {
+  std::lock_guard lock(mutex_);
+  Port* found = FindPort(port);
+  return found != nullptr ? found->connections : 0;
+}
+
 std::size_t SequencerModel::OpenClients() {
   std::lock_guard lock(mutex_);
   return static_cast<std::size_t>(std::count_if(
@@ -535,6 +541,8 @@ int SequencerModel::Subscribe(Address sender, Address dest, int subscriber) {
     }
   }
   subscriptions_.push_back({sender, dest});
+  ++from->connections;
+  ++to->connections;
   ChangedLocked();
   return 0;
 }

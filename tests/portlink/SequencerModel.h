@@ -86,6 +86,8 @@ class SequencerModel : public AlsaSequencer {
   // What happened.
   Bytes CableBytes(Address device);
   std::size_t DroppedCableBytes(Address device);
+  // How many subscriptions were ever made from or to the port: which device was opened.
+  std::size_t ConnectionsEverMade(Address port);
   std::size_t OpenClients();
   std::size_t ClientsEverOpened();
   // Waits, up to |timeout|, until the device's cable has taken |count| bytes.
@@ -125,6 +127,7 @@ class SequencerModel : public AlsaSequencer {
     DeviceClock::TimePoint drainedAt{};
     Bytes wire;
     std::size_t dropped = 0;
+    std::size_t connections = 0;  // subscriptions ever made from or to it
   };
   struct ClientState {
     std::string name;
